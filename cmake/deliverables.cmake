@@ -1,0 +1,44 @@
+# How a deliverable is built for each host. Everything but mexFunction is
+# hidden; on Linux a version script makes sure of it.
+set(MEX_EXPORTS_MAP ${CMAKE_SOURCE_DIR}/mexhost/exports.map)
+
+function(velquor_mex_common target)
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${MEX_EXPORTS_MAP})
+  target_include_directories(${target} PRIVATE ${MEX_INCLUDES} ${CMAKE_SOURCE_DIR}/dyewalk)
+  target_link_options(${target} PRIVATE -Wl,--version-script=${MEX_EXPORTS_MAP} -Wl,--no-undefined)
+endfunction()
+
+# Flavour for the host emulation: <name>.mexemu in build/emu, linked against
+# the emulation as a real deliverable is linked against libmx and libmex.
+function(velquor_emulated_mex name)
+  add_library(${name}_emu MODULE ${ARGN})
+  velquor_mex_common(${name}_emu)
+  set_target_properties(${name}_emu PROPERTIES
+    OUTPUT_NAME ${name} SUFFIX ".mexemu"
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/emu)
+  target_link_libraries(${name}_emu PRIVATE mexemu)
+endfunction()
+
+function(velquor_octave_setup)
+  execute_process(COMMAND ${MKOCTFILE} -p OCTINCLUDEDIR OUTPUT_VARIABLE inc OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${MKOCTFILE} -p OCTLIBDIR OUTPUT_VARIABLE libdir OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(OCTAVE_INCLUDE_DIR ${inc} PARENT_SCOPE)
+  set(OCTAVE_LIB_DIR ${libdir} PARENT_SCOPE)
+endfunction()
+
+# Flavour for GNU Octave: <name>.mex in build/octave.
+function(velquor_octave_mex name)
+  add_library(${name}_octave MODULE ${ARGN})
+  velquor_mex_common(${name}_octave)
+  set_target_properties(${name}_octave PROPERTIES
+    OUTPUT_NAME ${name} SUFFIX ".mex"
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/octave)
+  target_compile_definitions(${name}_octave PRIVATE MEXHOST_OCTAVE)
+  target_include_directories(${name}_octave SYSTEM PRIVATE ${OCTAVE_INCLUDE_DIR} ${OCTAVE_INCLUDE_DIR}/..)
+  target_link_directories(${name}_octave PRIVATE ${OCTAVE_LIB_DIR})
+  target_link_libraries(${name}_octave PRIVATE octinterp octave)
+endfunction()

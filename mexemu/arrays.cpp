@@ -1,0 +1,232 @@
+// Arrays of the host emulation and the libmx operations on them.
+#include <string.h>
+
+#include <sstream>
+
+#include "state.h"
+
+namespace emu {
+
+size_t elementSize(mxClassID cls) {
+    switch (cls) {
+    case mxDOUBLE_CLASS: case mxINT64_CLASS: case mxUINT64_CLASS: return 8;
+    case mxSINGLE_CLASS: case mxINT32_CLASS: case mxUINT32_CLASS: return 4;
+    case mxINT16_CLASS: case mxUINT16_CLASS: case mxCHAR_CLASS: return 2;
+    case mxINT8_CLASS: case mxUINT8_CLASS: case mxLOGICAL_CLASS: return 1;
+    default: return 0;  // cells, structs and the rest carry no element data here
+    }
+}
+
+size_t numberOfElements(const mxArray *a) {
+    size_t n = 1;
+    for (mwSize d : a->dims) n *= d;
+    return n;
+}
+
+mxArray *newArray(mxClassID cls, const std::vector<size_t> &dims, bool complex, int owner) {
+    mxArray *a = new mxArray;
+    a->cls = cls;
+    a->complex = complex;
+    a->dims.assign(dims.begin(), dims.end());
+    while (a->dims.size() < 2) a->dims.push_back(a->dims.empty() ? 0 : 1);
+    const size_t bytes = numberOfElements(a) * elementSize(cls);
+    a->real.assign(bytes, 0);
+    if (complex) a->imag.assign(bytes, 0);
+    a->owner = owner;
+    a->serial = host().nextSerial++;
+    host().live.insert(a);
+    if (host().inCall) host().createdInCall.push_back(a);
+    return a;
+}
+
+void freeArray(mxArray *a) {
+    host().live.erase(a);
+    host().dead.insert(a);
+    a->destroyed = true;
+    std::vector<unsigned char>().swap(a->real);
+    std::vector<unsigned char>().swap(a->imag);
+}
+
+std::string describe(const mxArray *a) {
+    std::ostringstream s;
+    s << "array #" << a->serial << " (class " << a->cls << ", ";
+    for (size_t i = 0; i < a->dims.size(); ++i) s << (i ? "x" : "") << a->dims[i];
+    s << (a->persistent ? ", persistent)" : ")");
+    return s.str();
+}
+
+static int creator() { return host().current ? host().current->id : 0; }
+
+mxArray *makeArray(mxClassID cls, const std::vector<size_t> &dims, bool complex) {
+    return newArray(cls, dims, complex, 0);
+}
+
+mxArray *makeDouble(double v) {
+    mxArray *a = makeArray(mxDOUBLE_CLASS, {1, 1});
+    memcpy(a->real.data(), &v, sizeof v);
+    return a;
+}
+
+mxArray *makeSingle(float v) { return makeSingles({v}, {1, 1}); }
+
+mxArray *makeSingles(const std::vector<float> &values, const std::vector<size_t> &dims) {
+    mxArray *a = makeArray(mxSINGLE_CLASS, dims);
+    const size_t n = numberOfElements(a) < values.size() ? numberOfElements(a) : values.size();
+    if (n) memcpy(a->real.data(), values.data(), n * sizeof(float));
+    return a;
+}
+
+static void fillString(mxArray *a, const std::string &text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint16_t c = static_cast<unsigned char>(text[i]);
+        memcpy(a->real.data() + 2 * i, &c, 2);
+    }
+}
+
+mxArray *makeString(const std::string &text) {
+    mxArray *a = makeArray(mxCHAR_CLASS, {1, text.size()});
+    fillString(a, text);
+    return a;
+}
+
+mxArray *makeHostArray(mxClassID cls, const std::vector<size_t> &dims, bool complex) {
+    return newArray(cls, dims, complex, creator());
+}
+
+void releaseTestArrays() {
+    std::vector<mxArray *> mine;
+    for (mxArray *a : host().live)
+        if (a->owner == 0) mine.push_back(a);
+    for (mxArray *a : mine) freeArray(a);
+}
+
+size_t hostArrayCount() {
+    size_t n = 0;
+    for (mxArray *a : host().live) n += a->owner != 0;
+    return n;
+}
+
+std::vector<size_t> dimensions(const mxArray *a) { return {a->dims.begin(), a->dims.end()}; }
+mxClassID classOf(const mxArray *a) { return a->cls; }
+
+std::vector<float> singles(const mxArray *a) {
+    std::vector<float> v(a->cls == mxSINGLE_CLASS ? numberOfElements(a) : 0);
+    if (!v.empty()) memcpy(v.data(), a->real.data(), v.size() * sizeof(float));
+    return v;
+}
+
+// Element i of any numeric, logical or char array, as a double.
+static double elementAsDouble(const mxArray *a, size_t i) {
+    const unsigned char *p = a->real.data() + i * elementSize(a->cls);
+    switch (a->cls) {
+    case mxDOUBLE_CLASS: { double v; memcpy(&v, p, 8); return v; }
+    case mxSINGLE_CLASS: { float v; memcpy(&v, p, 4); return v; }
+    case mxINT8_CLASS: return *reinterpret_cast<const int8_t *>(p);
+    case mxUINT8_CLASS: case mxLOGICAL_CLASS: return *p;
+    case mxINT16_CLASS: { int16_t v; memcpy(&v, p, 2); return v; }
+    case mxUINT16_CLASS: case mxCHAR_CLASS: { uint16_t v; memcpy(&v, p, 2); return v; }
+    case mxINT32_CLASS: { int32_t v; memcpy(&v, p, 4); return v; }
+    case mxUINT32_CLASS: { uint32_t v; memcpy(&v, p, 4); return v; }
+    case mxINT64_CLASS: { int64_t v; memcpy(&v, p, 8); return static_cast<double>(v); }
+    case mxUINT64_CLASS: { uint64_t v; memcpy(&v, p, 8); return static_cast<double>(v); }
+    default: return 0.0;
+    }
+}
+
+std::string textOf(const mxArray *a) {
+    std::string s;
+    if (a->cls != mxCHAR_CLASS) return s;
+    for (size_t i = 0; i < numberOfElements(a); ++i)
+        s += static_cast<char>(elementAsDouble(a, i));
+    return s;
+}
+
+double scalarOf(const mxArray *a) { return numberOfElements(a) ? elementAsDouble(a, 0) : 0.0; }
+
+// A handle the deliverable passes in must be an array the host knows.
+static const mxArray *checked(const mxArray *a, const char *op) {
+    if (a == nullptr || host().live.count(const_cast<mxArray *>(a)) == 0) {
+        problem(std::string(op) + " on an array that does not exist");
+        endCall(std::string(op) + ": invalid array");
+    }
+    return a;
+}
+
+}  // namespace emu
+
+using namespace emu;
+
+extern "C" {
+
+bool mxIsDouble(const mxArray *a) { note("mxIsDouble"); return checked(a, "mxIsDouble")->cls == mxDOUBLE_CLASS; }
+bool mxIsSingle(const mxArray *a) { note("mxIsSingle"); return checked(a, "mxIsSingle")->cls == mxSINGLE_CLASS; }
+bool mxIsComplex(const mxArray *a) { note("mxIsComplex"); return checked(a, "mxIsComplex")->complex; }
+
+double mxGetScalar(const mxArray *a) {
+    note("mxGetScalar");
+    return scalarOf(checked(a, "mxGetScalar"));
+}
+
+size_t mxGetNumberOfElements(const mxArray *a) {
+    note("mxGetNumberOfElements");
+    return numberOfElements(checked(a, "mxGetNumberOfElements"));
+}
+
+mwSize mxGetNumberOfDimensions_730(const mxArray *a) {
+    note("mxGetNumberOfDimensions_730");
+    return checked(a, "mxGetNumberOfDimensions_730")->dims.size();
+}
+
+const mwSize *mxGetDimensions_730(const mxArray *a) {
+    note("mxGetDimensions_730");
+    return checked(a, "mxGetDimensions_730")->dims.data();
+}
+
+mxArray *mxCreateNumericArray_730(mwSize ndim, const mwSize *dims, mxClassID cls, mxComplexity c) {
+    note("mxCreateNumericArray_730");
+    return newArray(cls, std::vector<size_t>(dims, dims + ndim), c == mxCOMPLEX, creator());
+}
+
+static mxArray *createDoubleMatrix(mwSize m, mwSize n, mxComplexity c) {
+    return newArray(mxDOUBLE_CLASS, {m, n}, c == mxCOMPLEX, creator());
+}
+
+mxArray *mxCreateDoubleMatrix_730(mwSize m, mwSize n, mxComplexity c) {
+    note("mxCreateDoubleMatrix_730");
+    return createDoubleMatrix(m, n, c);
+}
+
+mxArray *mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity c) {
+    note("mxCreateDoubleMatrix");
+    return createDoubleMatrix(m, n, c);
+}
+
+mxArray *mxCreateString(const char *text) {
+    note("mxCreateString");
+    const std::string t(text);
+    mxArray *a = newArray(mxCHAR_CLASS, {1, t.size()}, false, creator());
+    fillString(a, t);
+    return a;
+}
+
+void *mxGetData(const mxArray *a) {
+    note("mxGetData");
+    mxArray *m = const_cast<mxArray *>(checked(a, "mxGetData"));
+    return m->real.empty() ? nullptr : m->real.data();
+}
+
+void mxDestroyArray(mxArray *a) {
+    note("mxDestroyArray");
+    if (a == nullptr) return;
+    if (host().live.count(a) == 0) {
+        problem(host().dead.count(a) ? "destroyed an array twice" : "destroyed an unknown array");
+        return;
+    }
+    if (a->owner == 0) {
+        problem("destroyed an input of the call");
+        return;
+    }
+    freeArray(a);
+}
+
+}  // extern "C"

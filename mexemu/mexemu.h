@@ -1,0 +1,93 @@
+// The host emulation: a strict stand-in for the MEX host that the tests use.
+// It loads a built deliverable the way the host does, calls its mexFunction,
+// runs scripted rand/randn, logs every host operation and accounts for every
+// array. The host operations themselves are exported with C linkage under
+// the host's names (declared in mexhost.h).
+#ifndef MEXEMU_MEXEMU_H
+#define MEXEMU_MEXEMU_H
+
+#include <stdint.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mexhost.h"
+
+#if defined(_WIN32)
+#define MEXEMU_API __declspec(dllexport)
+#else
+#define MEXEMU_API __attribute__((visibility("default")))
+#endif
+
+namespace emu {
+
+// A loaded deliverable.
+struct Module {
+    std::string path;
+    void *handle = nullptr;
+    void (*entry)(int, mxArray *[], int, const mxArray *[]) = nullptr;
+    void (*atExit)() = nullptr;
+    int id = 0;
+};
+
+// The floating-point state in which a host generator ran.
+struct FpuSnapshot {
+    uint16_t x87Control, x87Status, x87Tags;
+    uint32_t mxcsr;
+};
+
+struct GeneratorCall {
+    std::string name;       // "rand" or "randn"
+    std::vector<double> size;  // the requested dimensions
+    std::string className;  // "single", "double", ...
+    FpuSnapshot fpu;
+};
+
+// What one call (or one clear) did.
+struct CallResult {
+    bool failed = false;
+    std::string error;                 // the mexErrMsgTxt message when failed
+    std::string printed;               // everything mexPrintf printed
+    std::vector<mxArray *> outputs;    // the output slots; owned by the test
+    std::vector<std::string> ops;      // host operations called, in order
+    std::vector<GeneratorCall> generatorCalls;
+    std::vector<std::string> problems; // leaks, bad destroys, modified inputs
+};
+
+MEXEMU_API Module load(const std::string &path);
+// Runs the exit callback, reports persistent arrays it left, unloads.
+MEXEMU_API CallResult clear(Module &m);
+MEXEMU_API CallResult call(Module &m, int nlhs, const std::vector<mxArray *> &inputs);
+
+// Arrays made by the test; freed by releaseTestArrays() with the outputs.
+MEXEMU_API mxArray *makeArray(mxClassID cls, const std::vector<size_t> &dims, bool complex = false);
+MEXEMU_API mxArray *makeDouble(double v);
+MEXEMU_API mxArray *makeSingle(float v);
+MEXEMU_API mxArray *makeSingles(const std::vector<float> &values, const std::vector<size_t> &dims);
+MEXEMU_API mxArray *makeString(const std::string &text);
+MEXEMU_API void releaseTestArrays();
+
+MEXEMU_API std::vector<size_t> dimensions(const mxArray *a);
+MEXEMU_API mxClassID classOf(const mxArray *a);
+MEXEMU_API std::vector<float> singles(const mxArray *a);
+
+// Generators. Each has its own seeded stream; scripted values come first,
+// in element order of the blocks the generator fills.
+MEXEMU_API void seed(const std::string &generator, uint32_t s);
+MEXEMU_API void script(const std::string &generator, const std::vector<float> &values);
+MEXEMU_API void clearScripts();
+// Replaces the generators while set: it gets the name and the arguments of
+// the mexCallMATLAB call and returns the array to deliver (made with
+// makeHostArray), or calls raise() to fail as a host function would.
+using GeneratorHook = std::function<mxArray *(const std::string &name, int nrhs, mxArray *prhs[])>;
+MEXEMU_API void setGeneratorHook(GeneratorHook hook);
+MEXEMU_API mxArray *makeHostArray(mxClassID cls, const std::vector<size_t> &dims, bool complex = false);
+[[noreturn]] MEXEMU_API void raise(const std::string &message);
+
+// Arrays the host holds right now that are not the test's own.
+MEXEMU_API size_t hostArrayCount();
+
+}  // namespace emu
+
+#endif

@@ -1,0 +1,52 @@
+// Internal state of the host emulation, shared by its source files.
+#ifndef MEXEMU_STATE_H
+#define MEXEMU_STATE_H
+
+#include <stdint.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "mexemu.h"
+
+struct mxArray_tag {
+    mxClassID cls = mxUNKNOWN_CLASS;
+    bool complex = false;
+    std::vector<mwSize> dims;
+    std::vector<unsigned char> real, imag;  // element bytes, column-major
+    bool persistent = false;
+    bool destroyed = false;
+    int owner = 0;  // module id of the call that created it; 0 for the test
+    uint64_t serial = 0;
+};
+
+namespace emu {
+
+struct HostState {
+    std::set<mxArray *> live;           // every array not yet destroyed
+    std::set<mxArray *> dead;           // destroyed headers, kept so no address is reused
+    uint64_t nextSerial = 1;
+    Module *current = nullptr;          // module whose call or clear is running
+    CallResult *result = nullptr;       // where that call reports
+    bool inCall = false;
+    std::vector<mxArray *> createdInCall;  // in order of creation
+};
+
+HostState &host();
+void note(const char *op);
+void problem(const std::string &what);
+mxArray *newArray(mxClassID cls, const std::vector<size_t> &dims, bool complex, int owner);
+void freeArray(mxArray *a);
+size_t elementSize(mxClassID cls);
+size_t numberOfElements(const mxArray *a);
+std::string describe(const mxArray *a);
+std::string textOf(const mxArray *a);
+double scalarOf(const mxArray *a);
+// Runs the host function `name` as mexCallMATLAB does.
+void runHostFunction(const std::string &name, int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[]);
+[[noreturn]] void endCall(const std::string &message);
+
+}  // namespace emu
+
+#endif

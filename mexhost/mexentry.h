@@ -1,0 +1,14 @@
+// How a deliverable exports its entry point. Everything else is hidden: the
+// build compiles with hidden visibility and, on Linux, links with a version
+// script that keeps only mexFunction; on Windows a .def file exports it as
+// _mexFunction.
+#ifndef MEXHOST_MEXENTRY_H
+#define MEXHOST_MEXENTRY_H
+
+#if defined(_WIN32)
+#define MEX_ENTRY_POINT extern "C"
+#else
+#define MEX_ENTRY_POINT extern "C" __attribute__((visibility("default")))
+#endif
+
+#endif

@@ -1,0 +1,102 @@
+// The host operations that the deliverables call, under the host's names.
+// This is the only header through which the deliverables reach the host.
+//
+// Flavours, chosen by the build:
+//   MEXHOST_OCTAVE  GNU Octave: its installed mex.h, with the *_730 names
+//                   that Octave lacks mapped onto Octave's own API below.
+//   (default)       our own declarations of the host ABI, used by the host
+//                   emulation and by the 32-bit Windows build, which imports
+//                   these names from libmx.dll and libmex.dll.
+#ifndef MEXHOST_MEXHOST_H
+#define MEXHOST_MEXHOST_H
+
+#if defined(MEXHOST_OCTAVE)
+
+#include <mex.h>
+
+inline mxArray *mxCreateDoubleMatrix_730(mwSize m, mwSize n, mxComplexity c) {
+    return mxCreateDoubleMatrix(m, n, c);
+}
+inline mwSize mxGetNumberOfDimensions_730(const mxArray *a) {
+    return mxGetNumberOfDimensions(a);
+}
+inline const mwSize *mxGetDimensions_730(const mxArray *a) {
+    return mxGetDimensions(a);
+}
+inline mxArray *mxCreateNumericArray_730(mwSize ndim, const mwSize *dims, mxClassID cls,
+                                         mxComplexity c) {
+    return mxCreateNumericArray(ndim, dims, cls, c);
+}
+
+#else
+
+#include <stddef.h>
+
+#if defined(MEXHOST_BUILDING_HOST)
+#if defined(_WIN32)
+#define MEXHOST_API __declspec(dllexport)
+#else
+#define MEXHOST_API __attribute__((visibility("default")))
+#endif
+#else
+#define MEXHOST_API
+#endif
+
+extern "C" {
+
+typedef struct mxArray_tag mxArray;
+typedef size_t mwSize;
+
+typedef enum {
+    mxUNKNOWN_CLASS = 0,
+    mxCELL_CLASS,
+    mxSTRUCT_CLASS,
+    mxLOGICAL_CLASS,
+    mxCHAR_CLASS,
+    mxVOID_CLASS,
+    mxDOUBLE_CLASS,
+    mxSINGLE_CLASS,
+    mxINT8_CLASS,
+    mxUINT8_CLASS,
+    mxINT16_CLASS,
+    mxUINT16_CLASS,
+    mxINT32_CLASS,
+    mxUINT32_CLASS,
+    mxINT64_CLASS,
+    mxUINT64_CLASS,
+    mxFUNCTION_CLASS
+} mxClassID;
+
+typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
+
+// libmex
+MEXHOST_API [[noreturn]] void mexErrMsgTxt(const char *message);
+MEXHOST_API int mexPrintf(const char *format, ...);
+MEXHOST_API int mexCallMATLAB(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[],
+                              const char *name);
+MEXHOST_API void mexMakeArrayPersistent(mxArray *a);
+MEXHOST_API int mexAtExit(void (*callback)(void));
+
+// libmx
+MEXHOST_API bool mxIsDouble(const mxArray *a);
+MEXHOST_API bool mxIsSingle(const mxArray *a);
+MEXHOST_API bool mxIsComplex(const mxArray *a);
+MEXHOST_API double mxGetScalar(const mxArray *a);
+MEXHOST_API size_t mxGetNumberOfElements(const mxArray *a);
+MEXHOST_API mwSize mxGetNumberOfDimensions_730(const mxArray *a);
+MEXHOST_API const mwSize *mxGetDimensions_730(const mxArray *a);
+MEXHOST_API mxArray *mxCreateNumericArray_730(mwSize ndim, const mwSize *dims, mxClassID cls,
+                                              mxComplexity complexity);
+MEXHOST_API mxArray *mxCreateDoubleMatrix_730(mwSize m, mwSize n, mxComplexity complexity);
+MEXHOST_API mxArray *mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity complexity);
+MEXHOST_API mxArray *mxCreateString(const char *text);
+MEXHOST_API void *mxGetData(const mxArray *a);
+MEXHOST_API void mxDestroyArray(mxArray *a);
+
+}  // extern "C"
+
+#endif
+
+static_assert(mxSINGLE_CLASS == 7, "the host's class identifier of single is 7");
+
+#endif

@@ -1,0 +1,144 @@
+// Floating-point unit control on x86 and x86-64: the one place that touches
+// the x87 control word and the SSE MXCSR, and the x87 instructions that the
+// extended-precision code relies on.
+//
+// Extended precision is the x87 80-bit format. Float and double arithmetic
+// runs on SSE (also on i686, built with SSE math), so the x87 unit governs
+// exactly the extended-precision arithmetic and its roundings to single.
+#ifndef SAMPLING_FPU_H
+#define SAMPLING_FPU_H
+
+#include <float.h>
+#include <stdint.h>
+
+#if !defined(__i386__) && !defined(__x86_64__)
+#error "extended precision here is the x87 unit: build for x86 or x86-64"
+#endif
+
+static_assert(LDBL_MANT_DIG == 64, "long double must be x87 extended precision");
+
+// Default state: round to nearest, 64-bit significand, all exceptions masked,
+// no flags raised, no values held (what FNINIT leaves), and MXCSR likewise.
+constexpr uint16_t kX87DefaultControl = 0x037F;
+// Round toward zero, 64-bit significand, all exceptions masked.
+constexpr uint16_t kX87TruncatingControl = 0x0F7F;
+constexpr uint32_t kMxcsrDefault = 0x1F80;
+
+// Complete saved state: FNSAVE's 108-byte image (control, status, tags and
+// all eight registers) and MXCSR.
+// Clobbering the whole x87 stack keeps the compiler from holding values in
+// it across the instructions that empty or reload it.
+#define FPU_X87_STACK "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)"
+
+struct FpuState {
+    unsigned char x87[108];
+    uint32_t mxcsr;
+};
+
+// Saves the whole state and leaves the unit in its default state.
+inline void saveFpuStateAndReset(FpuState *s) {
+    __asm__ __volatile__("fnsave %0" : "=m"(s->x87) : : "memory", FPU_X87_STACK);
+    __asm__ __volatile__("stmxcsr %0" : "=m"(s->mxcsr));
+    const uint32_t dflt = kMxcsrDefault;
+    __asm__ __volatile__("ldmxcsr %0" : : "m"(dflt));
+}
+
+inline void restoreFpuState(const FpuState *s) {
+    __asm__ __volatile__("ldmxcsr %0" : : "m"(s->mxcsr));
+    __asm__ __volatile__("frstor %0" : : "m"(s->x87) : "memory", FPU_X87_STACK);
+}
+
+// Puts the unit into its default state, discarding any values held.
+inline void resetFpuState() {
+    __asm__ __volatile__("fninit" : : : "memory", FPU_X87_STACK);
+    const uint32_t dflt = kMxcsrDefault;
+    __asm__ __volatile__("ldmxcsr %0" : : "m"(dflt));
+}
+
+inline uint16_t x87ControlWord() {
+    uint16_t cw;
+    __asm__ __volatile__("fnstcw %0" : "=m"(cw));
+    return cw;
+}
+
+inline uint16_t x87StatusWord() {
+    uint16_t sw;
+    __asm__ __volatile__("fnstsw %0" : "=m"(sw));
+    return sw;
+}
+
+// The x87 tag word: 0xFFFF when no register holds a value.
+inline uint16_t x87TagWord() {
+    unsigned char env[28];
+    __asm__ __volatile__("fnstenv %0\n\tfldenv %0" : "+m"(env));
+    return static_cast<uint16_t>(env[8] | (env[9] << 8));
+}
+
+inline void setX87ControlWord(uint16_t cw) {
+    __asm__ __volatile__("fldcw %0" : : "m"(cw));
+}
+
+inline void setMxcsr(uint32_t m) { __asm__ __volatile__("ldmxcsr %0" : : "m"(m)); }
+
+inline uint32_t mxcsr() {
+    uint32_t m;
+    __asm__ __volatile__("stmxcsr %0" : "=m"(m));
+    return m;
+}
+
+// x truncated to a whole number toward zero in the truncating setting, then
+// the caller's control word back in force.
+inline long double roundTowardZero(long double x) {
+    uint16_t saved;
+    const uint16_t truncating = kX87TruncatingControl;
+    long double r;
+    __asm__ __volatile__("fnstcw %1\n\t"
+                         "fldcw %2\n\t"
+                         "frndint\n\t"
+                         "fldcw %1"
+                         : "=t"(r), "=m"(saved)
+                         : "m"(truncating), "0"(x));
+    return r;
+}
+
+// Natural logarithm at extended precision: one FYL2X, ln 2 * log2(x).
+inline long double logExtended(long double x) {
+    const long double ln2 = 0.693147180559945309417232121458176568L;
+    long double r;
+    __asm__("fyl2x" : "=t"(r) : "0"(x), "u"(ln2) : "st(1)");
+    return r;
+}
+
+// Cosine and sine of one angle together at extended precision with FSINCOS.
+// An angle beyond its argument range (|phi| >= 2^63, only from a hostile
+// generator) is first reduced modulo 2*pi, so the x87 stack stays balanced.
+inline void sinCosExtended(long double phi, long double *s, long double *c) {
+    long double cr, sr;
+    __asm__("fsincos\n\t"
+            "fnstsw %%ax\n\t"
+            "testl $0x400, %%eax\n\t"
+            "jz 1f\n\t"
+            "fldpi\n\t"
+            "fadd %%st(0)\n\t"
+            "fxch %%st(1)\n"
+            "2:\tfprem1\n\t"
+            "fnstsw %%ax\n\t"
+            "testl $0x400, %%eax\n\t"
+            "jnz 2b\n\t"
+            "fstp %%st(1)\n\t"
+            "fsincos\n"
+            "1:"
+            : "=t"(cr), "=u"(sr)
+            : "0"(phi)
+            : "eax", "cc");
+    *s = sr;
+    *c = cr;
+}
+
+inline long double sqrtExtended(long double x) {
+    long double r;
+    __asm__("fsqrt" : "=t"(r) : "0"(x));
+    return r;
+}
+
+#endif

@@ -1,0 +1,289 @@
+// dyewalk's gateway: calling forms, messages and their precedence, the step
+// count, the start point and what the host is asked for.
+#include <math.h>
+
+#include <limits>
+
+#include "emulation.h"
+
+namespace {
+
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+class DyewalkGateway : public DeliverableTest {
+protected:
+    DyewalkGateway() : DeliverableTest(DYEWALK_MEX) {}
+
+    // D, R, H, T, dt as doubles.
+    static std::vector<mxArray *> args(double d, double r, double h, double t, double dt) {
+        return {emu::makeDouble(d), emu::makeDouble(r), emu::makeDouble(h), emu::makeDouble(t),
+                emu::makeDouble(dt)};
+    }
+    static std::vector<mxArray *> args6(double r, double h, double t, std::vector<float> p0) {
+        auto a = args(0.5, r, h, t, 1.0);
+        a.push_back(emu::makeSingles(p0, {1, p0.size()}));
+        return a;
+    }
+};
+
+const char kBanner[] =
+    "\nSingle molecule trajectory (free Brownian motion).\n\n"
+    "\tdyewalk 1.0.0.36, part of the Velquor simulator.\n\n";
+
+TEST_F(DyewalkGateway, NoInputsPrintsTheBannerOnlyWhateverTheOutputs) {
+    for (int nlhs : {0, 1, 2}) {
+        const emu::CallResult r = ok(nlhs, {});
+        EXPECT_EQ(r.printed, kBanner);
+        EXPECT_EQ(r.ops, std::vector<std::string>{"mexPrintf"});
+        for (mxArray *o : r.outputs) EXPECT_EQ(o, nullptr);
+    }
+}
+
+bool createsSomething(const emu::CallResult &r) {
+    for (const std::string &op : r.ops)
+        if (op.rfind("mxCreate", 0) == 0 || op == "mexCallMATLAB" || op == "mexAtExit") return true;
+    return false;
+}
+
+TEST_F(DyewalkGateway, CountsOfInputsAndOutputsAreCheckedFirst) {
+    struct Case {
+        int nlhs, nrhs;
+        const char *message;
+    } cases[] = {
+        {1, 1, "Invalid number of inputs."},  {1, 4, "Invalid number of inputs."},
+        {2, 4, "Invalid number of inputs."},  {2, 7, "Invalid number of inputs."},
+        {2, 5, "Invalid number of outputs."}, {3, 6, "Invalid number of outputs."},
+    };
+    for (const Case &c : cases) {
+        // Every input is invalid too: the counts win.
+        std::vector<mxArray *> in(c.nrhs, emu::makeString("x"));
+        const emu::CallResult r = call(c.nlhs, in);
+        EXPECT_TRUE(r.failed);
+        EXPECT_EQ(r.error, c.message) << c.nlhs << " outputs, " << c.nrhs << " inputs";
+        EXPECT_FALSE(createsSomething(r));
+        EXPECT_EQ(r.printed, "");
+    }
+}
+
+TEST_F(DyewalkGateway, EveryScalarMustBeAPositiveRealDoubleOrSingle) {
+    std::vector<mxArray *> bad = {
+        emu::makeDouble(0.0),
+        emu::makeDouble(-0.0),
+        emu::makeDouble(-2.0),
+        emu::makeDouble(-kInf),
+        emu::makeDouble(kNaN),
+        emu::makeSingle(-1.0f),
+        emu::makeArray(mxDOUBLE_CLASS, {1, 1}, true),
+        emu::makeArray(mxINT32_CLASS, {1, 1}),
+        emu::makeArray(mxLOGICAL_CLASS, {1, 1}),
+        emu::makeString("a"),
+        emu::makeArray(mxDOUBLE_CLASS, {0, 0}),
+        emu::makeArray(mxDOUBLE_CLASS, {1, 2}),
+        emu::makeArray(mxCELL_CLASS, {1, 1}),
+        emu::makeArray(mxSTRUCT_CLASS, {1, 1}),
+    };
+    // Positive values where the class or shape alone must fail.
+    *static_cast<double *>(mxGetData(bad[6])) = 1.0;
+    *static_cast<int32_t *>(mxGetData(bad[7])) = 1;
+    *static_cast<uint8_t *>(mxGetData(bad[8])) = 1;
+    static_cast<double *>(mxGetData(bad[11]))[0] = 1.0;
+    for (size_t i = 0; i < bad.size(); ++i) {
+        for (int pos = 0; pos < 5; ++pos) {
+            auto in = args(1, 1, 1, 1, 1);
+            in[pos] = bad[i];
+            for (int nrhs : {5, 6}) {
+                if (nrhs == 6) in.push_back(emu::makeSingles({0, 0, 0}, {1, 3}));
+                const emu::CallResult r = call(1, in);
+                EXPECT_EQ(r.error, "Positive real scalar expected.") << "case " << i << " at " << pos;
+                EXPECT_FALSE(createsSomething(r));
+            }
+        }
+    }
+}
+
+TEST_F(DyewalkGateway, SingleScalarsAndInfinityAreAccepted) {
+    const emu::CallResult r =
+        ok(1, {emu::makeSingle(1.0f), emu::makeSingle(2.0f), emu::makeSingle(3.0f),
+               emu::makeDouble(kInf), emu::makeSingle(1.0f)});
+    EXPECT_EQ(emu::dimensions(r.outputs[0]), (std::vector<size_t>{3, 0}));
+}
+
+TEST_F(DyewalkGateway, StepCountRoundsHalvesAwayAndOverflowsToInt32Min) {
+    struct Case {
+        double t, dt, n;
+    } cases[] = {
+        {2.5, 1, 3},           {2.4, 1, 2},           {0.5, 1, 1},
+        {0.4, 1, 0},           {1, kInf, 0},          {kInf, 1, -2147483648.0},
+        {3e9, 1, -2147483648.0}, {kInf, kInf, -2147483648.0}, {2147483647.5, 1, -2147483648.0},
+        {7, 2, 4},
+    };
+    for (const Case &c : cases) {
+        for (int nlhs : {0, 1}) {
+            const emu::CallResult r = ok(nlhs, args(1, 1, 1, c.t, c.dt));
+            ASSERT_GE(r.generatorCalls.size(), 1u);
+            const emu::GeneratorCall &g = r.generatorCalls[0];
+            EXPECT_EQ(g.name, "randn");
+            EXPECT_EQ(g.className, "single");
+            EXPECT_EQ(g.size, (std::vector<double>{3, c.n})) << c.t << "/" << c.dt;
+            // The result goes to the first slot even when no output is requested.
+            ASSERT_NE(r.outputs[0], nullptr);
+            EXPECT_EQ(emu::dimensions(r.outputs[0]),
+                      (std::vector<size_t>{3, c.n > 0 ? static_cast<size_t>(c.n) : 0}));
+            EXPECT_EQ(emu::classOf(r.outputs[0]), mxSINGLE_CLASS);
+        }
+    }
+}
+
+TEST_F(DyewalkGateway, HostIsAskedInTheDesignedOrder) {
+    const emu::CallResult r = ok(1, args(1, 1, 1, 0.4, 1));
+    const std::vector<std::string> expected = {
+        // the five scalars
+        "mxGetScalar", "mxIsDouble", "mxGetNumberOfElements", "mxIsComplex",
+        "mxGetScalar", "mxIsDouble", "mxGetNumberOfElements", "mxIsComplex",
+        "mxGetScalar", "mxIsDouble", "mxGetNumberOfElements", "mxIsComplex",
+        "mxGetScalar", "mxIsDouble", "mxGetNumberOfElements", "mxIsComplex",
+        "mxGetScalar", "mxIsDouble", "mxGetNumberOfElements", "mxIsComplex",
+        // the trajectory matrix from randn
+        "mxCreateDoubleMatrix_730", "mxCreateString", "mxGetData", "mexCallMATLAB",
+        "mxDestroyArray", "mxDestroyArray",
+        // first use: the pools
+        "mexAtExit", "mxCreateDoubleMatrix", "mexMakeArrayPersistent", "mxCreateString",
+        "mexMakeArrayPersistent", "mxGetData",
+        // the random start point: one fetch of the uniform pool
+        "mexCallMATLAB", "mxIsSingle", "mxIsComplex", "mxGetNumberOfElements",
+        "mexMakeArrayPersistent", "mxGetData",
+        // the stepper's matrix
+        "mxGetData"};
+    EXPECT_EQ(r.ops, expected);
+    // Three uniform draws for the start point even with no step.
+    EXPECT_EQ(generatorCallsOf(r, "rand"), 1);
+}
+
+TEST_F(DyewalkGateway, StartPointAcceptanceAtTheSurface) {
+    const float e23 = 0x1p-23f;
+    struct Case {
+        std::vector<float> p;
+        bool accepted;
+    } cases[] = {
+        {{1, 0, 0}, true},
+        {{0, 0, 1}, true},
+        {{0, 0, -1}, true},
+        {{0, -1, 0}, true},
+        {{1 + 3 * e23, 0, 0}, true},  // within the margin, so the first step re-enters
+        {{1 + 0x1p-21f, 0, 0}, false},
+        {{0, 0, 1 + e23}, false},
+        {{0, 0, -1 - e23}, false},
+        {{NAN, 0, 0}, false},
+        {{0, 0, NAN}, false},
+        {{0, 0}, false},
+        {{0, 0, 0, 0}, false},
+    };
+    for (const Case &c : cases) {
+        emu::script("randn", {0, 0, 0});
+        const emu::CallResult r = call(1, args6(1, 2, 1, c.p));
+        if (c.accepted) {
+            ASSERT_FALSE(r.failed) << r.error;
+            // With zero increments the first column is the start point,
+            // unless it lies beyond the wall within the margin.
+            const bool beyondWall = c.p[0] > 1;
+            EXPECT_EQ(emu::singles(r.outputs[0]) == c.p, !beyondWall);
+            EXPECT_EQ(generatorCallsOf(r, "rand"), beyondWall ? 1 : 0);
+        } else {
+            EXPECT_EQ(r.error, "Invalid start point.") << c.p[0] << " " << c.p[1];
+        }
+    }
+}
+
+TEST_F(DyewalkGateway, StartPointOfWrongClassOrComplexIsRejectedAfterPoolsInit) {
+    std::vector<mxArray *> points = {emu::makeArray(mxDOUBLE_CLASS, {1, 3}),
+                                     emu::makeArray(mxSINGLE_CLASS, {1, 3}, true),
+                                     emu::makeArray(mxINT8_CLASS, {3, 1})};
+    for (size_t i = 0; i < points.size(); ++i) {
+        auto in = args(1, 1, 1, 2, 1);
+        in.push_back(points[i]);
+        const emu::CallResult r = call(1, in);
+        EXPECT_EQ(r.error, "Invalid start point.");
+        // The trajectory matrix was made and, on first use, the pools set up;
+        // no uniform sample was drawn.
+        EXPECT_EQ(generatorCallsOf(r, "randn"), 1);
+        EXPECT_EQ(generatorCallsOf(r, "rand"), 0);
+        EXPECT_EQ(contains(r.ops, "mexAtExit"), i == 0);
+    }
+}
+
+TEST_F(DyewalkGateway, SurfacePointsOfRoundedCylinderAreAccepted) {
+    // R and H are used as rounded to single precision.
+    const float rf = 0.3f, hf = 0.7f;
+    for (auto p : {std::vector<float>{rf, 0, 0}, std::vector<float>{0, 0, hf / 2},
+                   std::vector<float>{0, 0, -hf / 2}}) {
+        emu::script("randn", {0, 0, 0});
+        const emu::CallResult r = call(1, args6(0.3, 0.7, 1, p));
+        EXPECT_FALSE(r.failed) << p[0] << " " << p[2];
+    }
+}
+
+TEST_F(DyewalkGateway, StartPointMayHaveAnyShapeAndTenthOfAStepMakesNoColumns) {
+    auto in = args(1, 1, 2, 0.4, 1);
+    in.push_back(emu::makeSingles({0.1f, 0.2f, 0.3f}, {3, 1}));
+    const emu::CallResult r = ok(1, in);
+    EXPECT_EQ(emu::dimensions(r.outputs[0]), (std::vector<size_t>{3, 0}));
+    auto bad = args(1, 1, 2, 0.4, 1);
+    bad.push_back(emu::makeSingles({5, 0, 0}, {1, 1, 3}));
+    EXPECT_EQ(call(1, bad).error, "Invalid start point.");
+}
+
+TEST_F(DyewalkGateway, TinyRadiusPassesAndBecomesZero) {
+    emu::script("randn", {0, 0, 0});
+    const emu::CallResult r = ok(1, args(1e-60, 1e-46, 2, 1, 1));
+    const std::vector<float> p = emu::singles(r.outputs[0]);
+    EXPECT_EQ(p[0], 0.0f);
+    EXPECT_EQ(p[1], 0.0f);
+}
+
+TEST_F(DyewalkGateway, RandomStartPointFollowsItsRoundings) {
+    // u1 = 0.25: r = <0.5 * R>; u2 = 0.25: phi = <pi/2>; u3 = 0.75: z = 0.25 * H.
+    scriptUniformDraws({0.25f, 0.25f, 0.75f});
+    emu::script("randn", {0, 0, 0});
+    const emu::CallResult r = ok(1, args(0.5, 2, 4, 1, 1));
+    const std::vector<float> p = emu::singles(r.outputs[0]);
+    const float phi = static_cast<float>(2.0L * 3.141592653589793 * 0.25f);
+    EXPECT_EQ(p[0], static_cast<float>(static_cast<long double>(static_cast<float>(cosl(phi))) * 1.0f));
+    EXPECT_EQ(p[1], static_cast<float>(static_cast<long double>(static_cast<float>(sinl(phi))) * 1.0f));
+    EXPECT_EQ(p[2], 1.0f);
+}
+
+TEST_F(DyewalkGateway, ShadowedRandnOfTheWrongShapeIsRefused) {
+    // A user's randn.m returning something else must never be written past.
+    struct Case {
+        mxClassID cls;
+        std::vector<size_t> dims;
+        bool complex;
+    } cases[] = {{mxDOUBLE_CLASS, {3, 4}, false},
+                 {mxSINGLE_CLASS, {3, 3}, false},
+                 {mxSINGLE_CLASS, {3, 4}, true},
+                 {mxSINGLE_CLASS, {0, 0}, false}};
+    for (const Case &c : cases) {
+        emu::setGeneratorHook([&](const std::string &, int, mxArray **) {
+            return emu::makeHostArray(c.cls, c.dims, c.complex);
+        });
+        const emu::CallResult r = call(1, args(1, 1, 1, 4, 1));
+        EXPECT_EQ(r.error, "The host's randn did not return a real single 3-by-N matrix.");
+    }
+    emu::setGeneratorHook([](const std::string &, int, mxArray **) -> mxArray * { return nullptr; });
+    EXPECT_EQ(call(1, args(1, 1, 1, 4, 1)).error,
+              "The host's randn did not return a real single 3-by-N matrix.");
+    emu::setGeneratorHook(nullptr);
+    ok(1, args(1, 1, 1, 4, 1));
+}
+
+TEST_F(DyewalkGateway, HostErrorInRandnEndsTheCallWithTheHostsMessage) {
+    emu::setGeneratorHook([](const std::string &, int, mxArray **) -> mxArray * {
+        emu::raise("Out of memory.");
+    });
+    const emu::CallResult r = call(1, args(1, 1, 1, 4, 1));
+    EXPECT_EQ(r.error, "Out of memory.");
+    EXPECT_FALSE(contains(r.ops, "mexAtExit"));
+}
+
+}  // namespace
