@@ -28,6 +28,16 @@ inline mxArray *mxCreateNumericArray_730(mwSize ndim, const mwSize *dims, mxClas
     return mxCreateNumericArray(ndim, dims, cls, c);
 }
 
+// Octave's mxGetScalar raises its own error for cells, structs and empty
+// arrays, where the deliverables rely on getting a value and testing the
+// class themselves; answer 0 there, as other hosts do.
+inline double mexhostGetScalar(const mxArray *a) {
+    const bool hasValue = (mxIsNumeric(a) || mxIsLogical(a) || mxIsChar(a)) &&
+                          mxGetNumberOfElements(a) > 0;
+    return hasValue ? mxGetScalar(a) : 0.0;
+}
+#define mxGetScalar mexhostGetScalar
+
 #else
 
 #include <stddef.h>

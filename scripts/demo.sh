@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the MEX-functions for GNU Octave and runs the demo with them.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+bash "$root/scripts/build.sh"
+cd "$root/examples"
+octave-cli --norc --quiet --no-history --no-window-system \
+  --eval "addpath('$build/octave'); velquor_demo"

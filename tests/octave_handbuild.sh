@@ -1,0 +1,12 @@
+#!/bin/sh
+# The README's hand build: mkoctfile --mex straight from the sources, then a
+# call in Octave.
+set -e
+src=$1
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+cd "$src"
+mkoctfile --mex -DMEXHOST_OCTAVE -Imexhost -Isampling -Idyewalk \
+  dyewalk/gateway.cpp dyewalk/stepper.cpp sampling/pools.cpp -o "$out/dyewalk.mex"
+octave-cli --norc --quiet --no-history --no-window-system \
+  --eval "addpath('$out'); p = dyewalk(1, 1, 2, 10, 1); assert(size(p), [3 10]); assert(class(p), 'single')"
