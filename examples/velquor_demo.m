@@ -31,3 +31,15 @@ printf ('  stored positions inside the cylinder: %d of %d (%.6f)\n', nnz (inside
 if (! all (inside))
   error ('demo: a stored position lies outside the cylinder');
 end
+
+% Photon counts: the molecule passes through a Gaussian detection spot at
+% the centre (waist w0, axial half-size z0); the expected count per step is
+% the brightness times the spot's profile, drawn into counts by poisdraw.
+w0 = 0.25;            % um
+z0 = 0.75;            % um
+brightness = 2000;    % photons per ms at the spot's centre
+rate = brightness * dt * exp (-2 * (x.^2 + y.^2) / w0^2 - 2 * z.^2 / z0^2);
+counts = poisdraw (single (rate));
+printf ('poisdraw: %d bins, mean rate %.5f, mean count %.5f, variance %.5f\n', ...
+        numel (counts), mean (rate), mean (counts), var (double (counts)));
+printf ('  photons in all: %d\n', sum (counts));

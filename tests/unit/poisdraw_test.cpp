@@ -1,0 +1,191 @@
+// poisdraw's gateway and the Poisson sampler, with scripted samples.
+#include <math.h>
+#include <string.h>
+
+#include <limits>
+
+#include "emulation.h"
+#include "fpu.h"
+
+namespace {
+
+uint32_t bitsOf(float f) {
+    uint32_t b;
+    memcpy(&b, &f, 4);
+    return b;
+}
+float fromBits(uint32_t b) {
+    float f;
+    memcpy(&f, &b, 4);
+    return f;
+}
+
+const float kInf = std::numeric_limits<float>::infinity();
+const uint32_t kNegativeRateBits = 0xFFC00000u;
+
+class Poisdraw : public DeliverableTest {
+protected:
+    Poisdraw() : DeliverableTest(POISDRAW_MEX) {}
+    std::vector<float> draw(const std::vector<float> &rates, emu::CallResult *out = nullptr) {
+        const emu::CallResult r = ok(1, {emu::makeSingles(rates, {1, rates.size()})});
+        if (out) *out = r;
+        return emu::singles(r.outputs[0]);
+    }
+};
+
+TEST_F(Poisdraw, SamplerAnswersAndTheSamplesEachAnswerConsumes) {
+    // Each rate is followed, in draw order, by two probes: the rate 100 with
+    // the next normal sample 1.5 (115 only if the case took exactly its
+    // normals) and the rate 1 with the next uniforms 0.9, 0.1 (1 only if the
+    // case took exactly its uniforms).
+    struct Case {
+        float lambda;
+        std::vector<float> uniforms, normals;
+        uint32_t expected;
+    } cases[] = {
+        {1, {0.5f, 0.5f}, {}, bitsOf(1)},
+        {2, {0.5f, 0.5f, 0.5f}, {}, bitsOf(2)},
+        {fromBits(1), {0.999f}, {}, bitsOf(0)},        // smallest subnormal
+        {35.999996f, {1e-20f}, {}, bitsOf(0)},          // below 36: counting
+        {36, {}, {0.5f}, bitsOf(39)},                   // 36: normal approximation
+        {100, {}, {1.5f}, bitsOf(115)},
+        {100, {}, {0.75f}, bitsOf(107)},                // 107.5 truncates to 107
+        {100, {}, {-0.25f}, bitsOf(97)},                // 97.5 truncates to 97
+        {36, {}, {-6.5f}, bitsOf(-3)},                  // not clamped
+        {36, {}, {-6.125f}, bitsOf(-0.0f)},             // -0.75 truncates to -0
+        {kInf, {}, {1}, bitsOf(kInf)},
+        {fromBits(0x7FC01234), {}, {}, 0x7FC01234},     // NaN returns itself
+        {0.0f, {}, {}, bitsOf(0.0f)},
+        {-0.0f, {}, {}, bitsOf(-0.0f)},
+        {-1, {}, {}, kNegativeRateBits},
+        {-fromBits(1), {}, {}, kNegativeRateBits},
+        {-kInf, {}, {}, kNegativeRateBits},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(reload().problems.empty());
+        std::vector<float> u = c.uniforms, n = c.normals;
+        u.insert(u.end(), {0.9f, 0.1f});
+        n.push_back(1.5f);
+        scriptUniformDraws(u);
+        emu::script("randn", blockHandingOut(n));
+        const std::vector<float> got = draw({1, 100, c.lambda});
+        EXPECT_EQ(bitsOf(got[2]), c.expected) << "lambda " << c.lambda << " gave " << got[2];
+        EXPECT_EQ(got[1], 115) << "lambda " << c.lambda << " took the wrong number of normals";
+        EXPECT_EQ(got[0], 1) << "lambda " << c.lambda << " took the wrong number of uniforms";
+    }
+}
+
+TEST_F(Poisdraw, InfiniteRateWithNonPositiveNormalIsNaN) {
+    for (float n : {-1.0f, 0.0f, -0.0f}) {
+        EXPECT_TRUE(reload().problems.empty());
+        emu::script("randn", blockHandingOut({n}));
+        EXPECT_TRUE(std::isnan(draw({kInf})[0])) << n;
+    }
+}
+
+TEST_F(Poisdraw, LastElementDrawsFirstAndNonPositiveRatesShiftNothing) {
+    emu::script("randn", blockHandingOut({1.5f, -0.25f}));
+    const std::vector<float> got = draw({100, NAN, 0, -1, -0.0f, 100});
+    EXPECT_EQ(got[5], 115);
+    EXPECT_EQ(got[0], 97);
+    EXPECT_EQ(bitsOf(got[3]), kNegativeRateBits);
+    EXPECT_TRUE(std::isnan(got[1]));
+    EXPECT_EQ(bitsOf(got[2]), 0u);
+    EXPECT_EQ(bitsOf(got[4]), 0x80000000u);
+}
+
+TEST_F(Poisdraw, NextCallContinuesWithTheSamplesLeftInTheBlocks) {
+    emu::script("randn", blockHandingOut({1.5f, -0.25f}));
+    scriptUniformDraws({0.5f, 0.5f, 0.9f, 0.1f});
+    draw({1, 100});
+    emu::CallResult second;
+    EXPECT_EQ(draw({1, 100}, &second), (std::vector<float>{1, 97}));
+    EXPECT_TRUE(second.generatorCalls.empty());
+}
+
+TEST_F(Poisdraw, CallersRoundingModeIsKeptAndTheTruncationStaysLocal) {
+    // 2^25 + 3.5 truncates to 2^25 + 3, which rounds to nearest single as
+    // 2^25 + 4; a truncating mode left in force would give 2^25.
+    const float lambda = 33554432.0f;
+    const float n = static_cast<float>(3.5 / sqrt(33554432.0));
+    emu::script("randn", blockHandingOut({n, n}));
+    EXPECT_EQ(draw({lambda})[0], 33554436.0f);
+
+    // Round upward in force: still in force after the call, in both units.
+    const uint16_t upward = 0x0B7F;
+    setX87ControlWord(upward);
+    setMxcsr(0x5F80);
+    const emu::CallResult r = emu::call(module_, 1, {emu::makeSingle(100)});
+    const uint16_t cw = x87ControlWord();
+    const uint32_t csr = mxcsr();
+    resetFpuState();
+    EXPECT_FALSE(r.failed);
+    EXPECT_EQ(cw, upward);
+    EXPECT_EQ(csr, 0x5F80u);
+}
+
+bool createsSomething(const emu::CallResult &r) {
+    for (const std::string &op : r.ops)
+        if (op.rfind("mxCreate", 0) == 0 || op == "mexCallMATLAB" || op == "mexAtExit") return true;
+    return false;
+}
+
+TEST_F(Poisdraw, MessagesInTheirOrderBeforeAnythingIsCreated) {
+    mxArray *ok1 = emu::makeSingle(1);
+    struct Case {
+        int nlhs;
+        std::vector<mxArray *> in;
+        const char *message;
+    } cases[] = {
+        {0, {}, "Invalid number of inputs."},
+        {1, {}, "Invalid number of inputs."},
+        {2, {ok1, ok1}, "Invalid number of inputs."},
+        {2, {ok1}, "Too many output arguments."},
+        {2, {emu::makeDouble(5)}, "Too many output arguments."},
+        {1, {emu::makeDouble(5)}, "Lambda must be real single(s)."},
+        {1, {emu::makeArray(mxINT32_CLASS, {1, 1})}, "Lambda must be real single(s)."},
+        {1, {emu::makeArray(mxSINGLE_CLASS, {2, 2}, true)}, "Lambda must be real single(s)."},
+        {1, {emu::makeString("abc")}, "Lambda must be real single(s)."},
+        {1, {emu::makeArray(mxCELL_CLASS, {1, 1})}, "Lambda must be real single(s)."},
+        {0, {emu::makeArray(mxLOGICAL_CLASS, {1, 1})}, "Lambda must be real single(s)."},
+    };
+    for (const Case &c : cases) {
+        const emu::CallResult r = call(c.nlhs, c.in);
+        EXPECT_EQ(r.error, c.message);
+        EXPECT_FALSE(createsSomething(r));
+        EXPECT_EQ(r.printed, "");
+    }
+    // Nothing was initialised: the clear finds no exit callback.
+    EXPECT_TRUE(reload().ops.empty());
+}
+
+TEST_F(Poisdraw, ShapesAndEmptyInputs) {
+    const std::vector<std::vector<size_t>> shapes = {{0, 0}, {0, 3}, {2, 0, 5}, {1, 1}, {2, 3, 4}, {5, 1}};
+    for (const auto &dims : shapes) {
+        mxArray *in = emu::makeArray(mxSINGLE_CLASS, dims);
+        for (int nlhs : {0, 1}) {
+            const emu::CallResult r = ok(nlhs, {in});
+            ASSERT_NE(r.outputs[0], nullptr);
+            EXPECT_EQ(emu::dimensions(r.outputs[0]), dims);
+            EXPECT_EQ(emu::classOf(r.outputs[0]), mxSINGLE_CLASS);
+        }
+        if (dims[0] * dims[1] == 0) {
+            EXPECT_EQ(emu::hostArrayCount(), 0u) << "an empty input set up the pools";
+        }
+    }
+}
+
+TEST_F(Poisdraw, HostIsAskedInTheDesignedOrder) {
+    emu::CallResult r;
+    draw({1e-30f}, &r);
+    const std::vector<std::string> expected = {
+        "mxIsSingle", "mxIsComplex", "mxGetNumberOfDimensions_730", "mxGetDimensions_730",
+        "mxCreateNumericArray_730", "mxGetNumberOfElements", "mxGetData", "mxGetData",
+        "mexAtExit", "mxCreateDoubleMatrix", "mexMakeArrayPersistent", "mxCreateString",
+        "mexMakeArrayPersistent", "mxGetData",
+        "mexCallMATLAB", "mxIsSingle", "mxIsComplex", "mxGetNumberOfElements",
+        "mexMakeArrayPersistent", "mxGetData"};
+    EXPECT_EQ(r.ops, expected);
+}
+
+}  // namespace
