@@ -253,6 +253,17 @@ TEST_F(DyewalkGateway, RandomStartPointFollowsItsRoundings) {
     EXPECT_EQ(p[2], 1.0f);
 }
 
+TEST_F(DyewalkGateway, ReleaseDestroysTheRequestAndOnlyAFetchedUniformBlock) {
+    // A given start point and a walk that stays inside fetch nothing.
+    ok(1, args6(1, 2, 3, {0, 0, 0}));
+    emu::CallResult cleared = reload();
+    EXPECT_EQ(countOf(cleared.ops, "mxDestroyArray"), 2);
+    ok(1, args(1e-9, 1, 2, 3, 1));  // draws a start point
+    cleared = reload();
+    EXPECT_EQ(countOf(cleared.ops, "mxDestroyArray"), 3);
+    EXPECT_TRUE(cleared.problems.empty());
+}
+
 TEST_F(DyewalkGateway, ShadowedRandnOfTheWrongShapeIsRefused) {
     // A user's randn.m returning something else must never be written past.
     struct Case {
