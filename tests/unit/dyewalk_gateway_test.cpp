@@ -255,7 +255,9 @@ TEST_F(DyewalkGateway, RandomStartPointFollowsItsRoundings) {
 
 TEST_F(DyewalkGateway, ReleaseDestroysTheRequestAndOnlyAFetchedUniformBlock) {
     // A given start point and a walk that stays inside fetch nothing.
-    ok(1, args6(1, 2, 3, {0, 0, 0}));
+    auto inside = args(1e-9, 1, 2, 3, 1);
+    inside.push_back(emu::makeSingles({0, 0, 0}, {1, 3}));
+    ok(1, inside);
     emu::CallResult cleared = reload();
     EXPECT_EQ(countOf(cleared.ops, "mxDestroyArray"), 2);
     ok(1, args(1e-9, 1, 2, 3, 1));  // draws a start point
