@@ -1,5 +1,6 @@
 # How a deliverable is built for each host. Everything but mexFunction is
-# hidden; on Linux a version script makes sure of it.
+# hidden; on Linux a version script makes sure of it, on Windows a .def file
+# exports it alone, as _mexFunction.
 set(MEX_EXPORTS_MAP ${CMAKE_SOURCE_DIR}/mexhost/exports.map)
 
 function(velquor_mex_common target)
@@ -41,4 +42,20 @@ function(velquor_octave_mex name)
   target_include_directories(${name}_octave SYSTEM PRIVATE ${OCTAVE_INCLUDE_DIR} ${OCTAVE_INCLUDE_DIR}/..)
   target_link_directories(${name}_octave PRIVATE ${OCTAVE_LIB_DIR})
   target_link_libraries(${name}_octave PRIVATE octinterp octave)
+endfunction()
+
+# Flavour for 32-bit Windows: <name>.dll in the given folder, importing the
+# host operations from libmx.dll and libmex.dll and exporting nothing but
+# _mexFunction (mexhost/exports.def). Resource scripts go in with the sources.
+set(MEX_EXPORTS_DEF ${CMAKE_SOURCE_DIR}/mexhost/exports.def)
+
+function(velquor_windows_mex name folder)
+  add_library(${name}_win32 MODULE ${ARGN} ${MEX_EXPORTS_DEF})
+  set_target_properties(${name}_win32 PROPERTIES
+    OUTPUT_NAME ${name} PREFIX "" SUFFIX ".dll"
+    LIBRARY_OUTPUT_DIRECTORY ${folder})
+  target_include_directories(${name}_win32 PRIVATE ${MEX_INCLUDES} ${CMAKE_SOURCE_DIR}/dyewalk)
+  # -s: a release DLL carries no symbol table.
+  target_link_options(${name}_win32 PRIVATE -Wl,--no-undefined -s)
+  target_link_libraries(${name}_win32 PRIVATE mexhost_imports)
 endfunction()

@@ -1,7 +1,7 @@
 // How a deliverable exports its entry point. Everything else is hidden: the
 // build compiles with hidden visibility and, on Linux, links with a version
-// script that keeps only mexFunction; on Windows a .def file exports it as
-// _mexFunction.
+// script that keeps only mexFunction (exports.map); on Windows a .def file
+// exports it alone, as _mexFunction (exports.def).
 #ifndef MEXHOST_MEXENTRY_H
 #define MEXHOST_MEXENTRY_H
 

@@ -4,17 +4,32 @@
 set -euo pipefail
 
 packages=(g++ make cmake binutils googletest libgtest-dev octave liboctave-dev)
+# The 32-bit Windows build: the MinGW-w64 cross toolchain, pefile to read the
+# DLLs, and 32-bit Wine to run the tests on them (installed as tested,
+# without recommended packages).
+windows_packages=(gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686 python3-pefile
+                  wine wine32:i386)
 
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -eq 0 ]; then
+for p in "${packages[@]}"; do installed "$p" || missing+=("$p"); done
+missing_windows=()
+for p in "${windows_packages[@]}"; do installed "$p" || missing_windows+=("$p"); done
+if [ ${#missing[@]} -eq 0 ] && [ ${#missing_windows[@]} -eq 0 ]; then
   exit 0
 fi
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-echo "Installing: ${missing[*]}"
+if [ ${#missing_windows[@]} -ne 0 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "Adding the i386 architecture for 32-bit Wine"
+  $sudo dpkg --add-architecture i386
+fi
+echo "Installing: ${missing[*]} ${missing_windows[*]}"
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+if [ ${#missing[@]} -ne 0 ]; then
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+if [ ${#missing_windows[@]} -ne 0 ]; then
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing_windows[@]}"
+fi
