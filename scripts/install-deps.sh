@@ -3,7 +3,10 @@
 # again: it installs only what is missing. Needs root (or sudo).
 set -euo pipefail
 
-packages=(g++ make cmake binutils googletest libgtest-dev octave liboctave-dev)
+# gnuplot-nox: Octave's command-line plotting (the FCS example's figure);
+# octave-parallel: parcellfun for the many-molecule example.
+packages=(g++ make cmake binutils googletest libgtest-dev octave liboctave-dev
+          gnuplot-nox octave-parallel)
 
 missing=()
 for p in "${packages[@]}"; do
