@@ -6,8 +6,9 @@
 % Bounds: over 42 seeds at this size the fitted D scattered with a standard
 % deviation of 1.4%, G0 by 1.2% and the mean count by 1.1% (the molecule's
 % visits to the spot are the noise), so 5% lies 3.5 deviations or more out;
-% a wrong step size, a missing -1/N term (12% in D), a wrong gamma or
-% effective volume (factors of 2 or more) fall far outside.
+% a wrong step size, a missing -1/N term (9% in D), a G0 without the walk's
+% wall layer (8%), a wrong gamma or effective volume (factors of 2 or more)
+% fall outside.
 png = [tempname() '.png'];
 unwind_protect
   r = fcs_example (2e7, png);
