@@ -8,7 +8,7 @@ mkdir (home);
 unwind_protect
   pkg ('prefix', fullfile (home, 'share'), fullfile (home, 'lib'));
   pkg ('local_list', fullfile (home, 'octave_packages'));
-  pkg ('install', '-local', '-nodeps', tarball);
+  pkg ('install', '-local', tarball);
   pkg ('load', 'velquor');
   installed = pkg ('list', 'velquor');
   assert (numel (installed), 1);
