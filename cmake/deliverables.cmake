@@ -31,8 +31,11 @@ function(velquor_octave_setup)
   set(OCTAVE_LIB_DIR ${libdir} PARENT_SCOPE)
 endfunction()
 
-# Flavour for GNU Octave: <name>.mex in build/octave.
+# Flavour for GNU Octave: <name>.mex in build/octave, with its help file
+# <name>/<name>.m (comments only) beside it; the host runs the .mex and reads
+# the help from the .m.
 function(velquor_octave_mex name)
+  configure_file(${CMAKE_SOURCE_DIR}/${name}/${name}.m ${CMAKE_BINARY_DIR}/octave/${name}.m COPYONLY)
   add_library(${name}_octave MODULE ${ARGN})
   velquor_mex_common(${name}_octave)
   set_target_properties(${name}_octave PROPERTIES

@@ -3,7 +3,10 @@
 # again: it installs only what is missing. Needs root (or sudo).
 set -euo pipefail
 
-packages=(g++ make cmake binutils googletest libgtest-dev octave liboctave-dev)
+# gnuplot-nox: Octave's command-line plotting (the FCS example's figure);
+# octave-parallel: parcellfun for the many-molecule example.
+packages=(g++ make cmake binutils googletest libgtest-dev octave liboctave-dev
+          gnuplot-nox octave-parallel)
 # The 32-bit Windows build: the MinGW-w64 cross toolchain, pefile to read the
 # DLLs, and 32-bit Wine to run the tests on them (installed as tested,
 # without recommended packages).
