@@ -18,11 +18,11 @@ const char kBanner[] =
     "\nSingle molecule trajectory (free Brownian motion).\n\n"
     "\tdyewalk 1.0.0.36, part of the Velquor simulator.\n\n";
 
-// One plus eight units in the last place of 1: admits a wall point whose
-// coordinates were rounded to single precision.
 // pi rounded to double precision, as the random start point uses it.
 constexpr double kPiDouble = 3.141592653589793;
 
+// One plus eight units in the last place of 1: admits a wall point whose
+// coordinates were rounded to single precision.
 constexpr float kWallMargin = 1.00000095367431640625f;
 static_assert(kWallMargin == 1.0f + 0x1p-20f, "margin is 1 + 2^-20");
 
@@ -114,6 +114,11 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
     const float length = static_cast<float>(getPositiveScalar(prhs[2]));
     const double duration = getPositiveScalar(prhs[3]);
     const double timeStep = getPositiveScalar(prhs[4]);
+
+    // From here the call computes in the default state (round to nearest,
+    // extended precision) whatever the host had, and leaves it so, as the
+    // stepper does.
+    resetFpuState();
 
     const float sigma = static_cast<float>(
         sqrtExtended((2.0L * static_cast<long double>(diffusion)) * timeStep));

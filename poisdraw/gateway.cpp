@@ -2,6 +2,7 @@
 //   N = poisdraw(single(lambda))   N has lambda's shape, class single
 #include <stddef.h>
 
+#include "fpu.h"
 #include "mexentry.h"
 #include "mexhost.h"
 #include "poisson.h"
@@ -23,5 +24,9 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
     initRandomPools();
 
     // The last element draws first; each count is rounded once to single.
+    // The sums run at extended precision in the caller's rounding mode,
+    // and the caller gets its control word back.
+    const uint16_t callerControl = useExtendedPrecision();
     for (size_t i = n; i-- > 0;) counts[i] = static_cast<float>(poissonSample(lambda[i]));
+    setX87ControlWord(callerControl);
 }

@@ -75,7 +75,17 @@ inline uint16_t x87TagWord() {
 }
 
 inline void setX87ControlWord(uint16_t cw) {
-    __asm__ __volatile__("fldcw %0" : : "m"(cw));
+    __asm__ __volatile__("fldcw %0" : : "m"(cw) : "memory");
+}
+
+// Sets the 64-bit significand for the x87 arithmetic that follows, keeping
+// the caller's rounding mode and exception masks, and returns the caller's
+// control word. Hosts built with other compilers may run the x87 unit at a
+// 53-bit significand.
+inline uint16_t useExtendedPrecision() {
+    const uint16_t caller = x87ControlWord();
+    setX87ControlWord(caller | 0x0300);
+    return caller;
 }
 
 inline void setMxcsr(uint32_t m) { __asm__ __volatile__("ldmxcsr %0" : : "m"(m)); }

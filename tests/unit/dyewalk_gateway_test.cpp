@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "emulation.h"
+#include "fpu.h"
 
 namespace {
 
@@ -231,6 +232,24 @@ TEST_F(DyewalkGateway, StartPointMayHaveAnyShapeAndTenthOfAStepMakesNoColumns) {
     auto bad = args(1, 1, 2, 0.4, 1);
     bad.push_back(emu::makeSingles({5, 0, 0}, {1, 1, 3}));
     EXPECT_EQ(call(1, bad).error, "Invalid start point.");
+}
+
+TEST_F(DyewalkGateway, StepDeviationIsFormedAtExtendedPrecisionWhateverTheHosts) {
+    // 2*D*dt = 1 + 2^-23 + 2^-48 + 2^-52: its square root lies just below the
+    // midpoint 1 + 2^-24 in a 53-bit significand (which rounds to 1 as a tie)
+    // and just above it in a 64-bit one (which rounds to 1 + 2^-23).
+    const double d = (1.0 + 0x1p-23 + 0x1p-48 + 0x1p-52) / 2;
+    for (uint16_t hostControl : {kX87DefaultControl, uint16_t{0x027F}}) {
+        emu::script("randn", {1, 0, 0});
+        setX87ControlWord(hostControl);
+        const emu::CallResult r = emu::call(module_, 1, {emu::makeDouble(d), emu::makeDouble(10),
+                                                         emu::makeDouble(10), emu::makeDouble(1),
+                                                         emu::makeDouble(1),
+                                                         emu::makeSingles({0, 0, 0}, {1, 3})});
+        resetFpuState();
+        ASSERT_FALSE(r.failed) << r.error;
+        EXPECT_EQ(emu::singles(r.outputs[0])[0], 1.0f + 0x1p-23f) << std::hex << hostControl;
+    }
 }
 
 TEST_F(DyewalkGateway, TinyRadiusPassesAndBecomesZero) {

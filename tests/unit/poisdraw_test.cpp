@@ -51,6 +51,7 @@ TEST_F(Poisdraw, SamplerAnswersAndTheSamplesEachAnswerConsumes) {
         {100, {}, {1.5f}, bitsOf(115)},
         {100, {}, {0.75f}, bitsOf(107)},                // 107.5 truncates to 107
         {100, {}, {-0.25f}, bitsOf(97)},                // 97.5 truncates to 97
+        {100, {}, {-0x1p-60f}, bitsOf(99)},             // just below 100 at 64 bits
         {36, {}, {-6.5f}, bitsOf(-3)},                  // not clamped
         {36, {}, {-6.125f}, bitsOf(-0.0f)},             // -0.75 truncates to -0
         {kInf, {}, {1}, bitsOf(kInf)},
@@ -110,6 +111,18 @@ TEST_F(Poisdraw, CallersRoundingModeIsKeptAndTheTruncationStaysLocal) {
     const float n = static_cast<float>(3.5 / sqrt(33554432.0));
     emu::script("randn", blockHandingOut({n, n}));
     EXPECT_EQ(draw({lambda})[0], 33554436.0f);
+
+    // A host running the x87 unit at a 53-bit significand: the sum still has
+    // 64 bits (100 - 10 * 2^-60 stays below 100), and the host gets its
+    // control word back.
+    EXPECT_TRUE(reload().problems.empty());
+    emu::script("randn", blockHandingOut({-0x1p-60f}));
+    setX87ControlWord(0x027F);
+    const emu::CallResult narrow = emu::call(module_, 1, {emu::makeSingle(100)});
+    const uint16_t narrowAfter = x87ControlWord();
+    resetFpuState();
+    EXPECT_EQ(emu::singles(narrow.outputs[0]), std::vector<float>{99});
+    EXPECT_EQ(narrowAfter, 0x027F);
 
     // Round upward in force: still in force after the call, in both units.
     const uint16_t upward = 0x0B7F;
