@@ -147,7 +147,8 @@ double scalarOf(const mxArray *a) { return numberOfElements(a) ? elementAsDouble
 static const mxArray *checked(const mxArray *a, const char *op) {
     if (a == nullptr || host().live.count(const_cast<mxArray *>(a)) == 0) {
         problem(std::string(op) + " on an array that does not exist");
-        endCall(std::string(op) + ": invalid array");
+        setCallError(std::string(op) + ": invalid array");
+        endCall();
     }
     return a;
 }

@@ -44,8 +44,13 @@ std::string describe(const mxArray *a);
 std::string textOf(const mxArray *a);
 double scalarOf(const mxArray *a);
 // Runs the host function `name` as mexCallMATLAB does.
-void runHostFunction(const std::string &name, int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[]);
-[[noreturn]] void endCall(const std::string &message);
+void runHostFunction(const char *name, int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[]);
+// Ending the running call as mexErrMsgTxt does: longjmp back into call(),
+// which runs no destructors on the way. Store a composed message with
+// setCallError (which returns) and then call endCall().
+void setCallError(const std::string &message);
+[[noreturn]] void endCall();
+[[noreturn]] void endCall(const char *message);
 
 }  // namespace emu
 
