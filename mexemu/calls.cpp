@@ -169,6 +169,14 @@ void clearScripts() {
 
 void setGeneratorHook(GeneratorHook h) { hook() = std::move(h); }
 
+mxArray *hostGenerator(const std::string &name, int nrhs, mxArray *prhs[]) {
+    if (!host().inCall || host().result->generatorCalls.empty()) {
+        fprintf(stderr, "host emulation: hostGenerator outside a generator hook\n");
+        abort();
+    }
+    return generate(name.c_str(), nrhs, prhs, host().result->generatorCalls.back());
+}
+
 // The record of the generator call lives in the call's result from the
 // start: a hook that raises jumps out of here, past any local.
 void runHostFunction(const char *name, int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[]) {
