@@ -40,11 +40,19 @@ mxArray *newArray(mxClassID cls, const std::vector<size_t> &dims, bool complex, 
 }
 
 void freeArray(mxArray *a) {
-    host().live.erase(a);
-    host().dead.insert(a);
+    HostState &h = host();
+    h.live.erase(a);
+    h.dead.insert(a);
+    h.deadOrder.push_back(a);
     a->destroyed = true;
     std::vector<unsigned char>().swap(a->real);
     std::vector<unsigned char>().swap(a->imag);
+    if (h.deadOrder.size() > kQuarantine) {
+        mxArray *oldest = h.deadOrder.front();
+        h.deadOrder.pop_front();
+        h.dead.erase(oldest);
+        delete oldest;
+    }
 }
 
 std::string describe(const mxArray *a) {
