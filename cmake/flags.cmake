@@ -15,3 +15,8 @@ if(VELQUOR_SANITIZE)
   add_compile_options(${VELQUOR_SANITIZER_FLAGS})
   add_link_options(${VELQUOR_SANITIZER_FLAGS})
 endif()
+# libFuzzer's coverage in every module; its runtime comes with the fuzzing
+# program alone.
+if(VELQUOR_LIBFUZZER)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Long checks in GNU Octave, on demand (the first also runs in CTest):
+# Long checks in GNU Octave, on demand (the first, at 10^8 steps, also runs
+# in CTest):
 #   - one dyewalk call of 10^8 steps: every stored position inside the
 #     cylinder, and the process grows by the 1.2 GB of the output only
 #     (about 10 s, 1.3 GB of memory);
