@@ -33,9 +33,11 @@ inline long double poissonSample(float lambda) {
     if (rate < kPoissonThreshold) {
         // A real host's uniforms lie in (0, 1): every logarithm is at most
         // ln(1 - 2^-24), about -5.96e-8, so the sum falls below 0 within
-        // 6.1e8 draws and k stays far inside int32. A sample of 1 or more,
-        // NaN or negative (a user's rand.m) would not lower the sum, and the
-        // loop would never end: such a sample leaves the count undefined.
+        // 6.1e8 draws and k stays far inside int32. From a user's rand.m, a
+        // sample of 1 or more never lowers the sum (the loop would not end,
+        // and k would overflow), and a NaN or negative one has no logarithm:
+        // any sample whose logarithm is not negative leaves the count
+        // undefined.
         int32_t k = -1;
         long double sum = rate;
         do {
