@@ -29,7 +29,7 @@ const float kRates[] = {
 const mxClassID kClasses[] = {mxDOUBLE_CLASS, mxSINGLE_CLASS, mxINT8_CLASS,   mxUINT8_CLASS,
                               mxINT16_CLASS,  mxUINT16_CLASS, mxINT32_CLASS,  mxUINT32_CLASS,
                               mxINT64_CLASS,  mxUINT64_CLASS, mxLOGICAL_CLASS, mxCHAR_CLASS,
-                              mxCELL_CLASS,   mxSTRUCT_CLASS};
+                              mxCELL_CLASS,   mxSTRUCT_CLASS, mxFUNCTION_CLASS};
 
 const std::vector<size_t> kShapes[] = {
     {1, 1}, {0, 0}, {1, 0}, {0, 1}, {0, 3}, {3, 0}, {1, 3}, {3, 1}, {1, 1, 3}, {3, 1, 1},
