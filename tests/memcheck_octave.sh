@@ -4,8 +4,9 @@
 # and called again (octave/memcheck_calls.m). Two runs, one with twice the
 # rounds of the other. Fails when an invalid access or a use of an
 # uninitialised value passes through our MEX files, when a leak was
-# allocated there, or when errors or lost bytes anywhere grow with the
-# number of calls (Octave's own fixed leaks at exit stay the same).
+# allocated there, or when errors anywhere, or bytes lost in allocations
+# after Octave's start-up, grow with the number of calls. (Octave leaks
+# some 150 kB while it starts, not always the same records.)
 #   memcheck_octave.sh MEX_DIR TESTS_OCTAVE_DIR [ROUNDS]
 # ROUNDS (default 8, or VELQUOR_MEMCHECK_ROUNDS) is the smaller run's.
 set -eu
@@ -32,7 +33,7 @@ run $((2 * rounds)) >"$out/large" || { wait $small_pid || true; cat "$out/large"
 wait $small_pid || { cat "$out/small"; exit 1; }
 small=$(cat "$out/small")
 large=$(cat "$out/large")
-echo "rounds $rounds: $small; rounds $((2 * rounds)): $large (errors in our MEX files, leaks from them, other errors, bytes lost)"
+echo "rounds $rounds: $small; rounds $((2 * rounds)): $large (errors in our MEX files, leaks from them, other errors, bytes lost after start-up)"
 set -- $small $large
 status=0
 if [ "$1" -ne 0 ] || [ "$5" -ne 0 ]; then echo "invalid accesses or uninitialised values in our MEX files"; status=1; fi
