@@ -10,7 +10,12 @@ function(velquor_mex_common target)
     VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${MEX_EXPORTS_MAP})
   target_include_directories(${target} PRIVATE ${MEX_INCLUDES} ${CMAKE_SOURCE_DIR}/dyewalk)
-  target_link_options(${target} PRIVATE -Wl,--version-script=${MEX_EXPORTS_MAP} -Wl,--no-undefined)
+  target_link_options(${target} PRIVATE -Wl,--version-script=${MEX_EXPORTS_MAP})
+  # With clang's sanitizers the runtime lives in the executable, so a module
+  # has undefined references to it.
+  if(NOT (VELQUOR_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()
 
 # Flavour for the host emulation: <name>.mexemu in build/emu, linked against

@@ -43,6 +43,16 @@ int32_t stepCount(double duration, double timeStep) {
     return static_cast<int32_t>(round(q));
 }
 
+// A shadowing randn.m must not make the stepper write outside its result:
+// for n >= 1 the result must be exactly a real single 3-by-n matrix. The
+// dimensions are compared one by one, as 3*n does not fit a 32-bit size_t
+// for n above 1431655765.
+bool isTrajectoryMatrix(const mxArray *p, int32_t n) {
+    if (!mxIsSingle(p) || mxIsComplex(p) || mxGetNumberOfDimensions_730(p) != 2) return false;
+    const mwSize *dims = mxGetDimensions_730(p);
+    return dims[0] == 3 && dims[1] == static_cast<mwSize>(n);
+}
+
 // The host's randn creates the trajectory matrix in the first output slot,
 // already filled with the 3*n normal increments.
 void createTrajectoryMatrix(mxArray *plhs[], int32_t n) {
@@ -55,10 +65,10 @@ void createTrajectoryMatrix(mxArray *plhs[], int32_t n) {
     mexCallMATLAB(1, plhs, 2, args, "randn");
     mxDestroyArray(size);
     mxDestroyArray(cls);
-    // A shadowing randn.m must not make the stepper write outside its result.
+    // Whatever randn returns for n < 1 is the result, but there must be one:
+    // the gateway takes its data for the stepper.
     const mxArray *p = plhs[0];
-    if (n >= 1 && (p == nullptr || !mxIsSingle(p) || mxIsComplex(p) ||
-                   mxGetNumberOfElements(p) != 3 * static_cast<size_t>(n))) {
+    if (p == nullptr || (n >= 1 && !isTrajectoryMatrix(p, n))) {
         mexErrMsgTxt("The host's randn did not return a real single 3-by-N matrix.");
     }
 }

@@ -40,11 +40,19 @@ mxArray *newArray(mxClassID cls, const std::vector<size_t> &dims, bool complex, 
 }
 
 void freeArray(mxArray *a) {
-    host().live.erase(a);
-    host().dead.insert(a);
+    HostState &h = host();
+    h.live.erase(a);
+    h.dead.insert(a);
+    h.deadOrder.push_back(a);
     a->destroyed = true;
     std::vector<unsigned char>().swap(a->real);
     std::vector<unsigned char>().swap(a->imag);
+    if (h.deadOrder.size() > kQuarantine) {
+        mxArray *oldest = h.deadOrder.front();
+        h.deadOrder.pop_front();
+        h.dead.erase(oldest);
+        delete oldest;
+    }
 }
 
 std::string describe(const mxArray *a) {
@@ -147,7 +155,8 @@ double scalarOf(const mxArray *a) { return numberOfElements(a) ? elementAsDouble
 static const mxArray *checked(const mxArray *a, const char *op) {
     if (a == nullptr || host().live.count(const_cast<mxArray *>(a)) == 0) {
         problem(std::string(op) + " on an array that does not exist");
-        endCall(std::string(op) + ": invalid array");
+        setCallError(std::string(op) + ": invalid array");
+        endCall();
     }
     return a;
 }

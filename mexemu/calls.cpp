@@ -15,8 +15,10 @@
 
 namespace emu {
 
+// Never destroyed: the host outlives every test, and the headers it keeps
+// stay reachable to the end, so a leak checker at exit sees them as held.
 HostState &host() {
-    static HostState h;
+    static HostState &h = *new HostState;
     return h;
 }
 
@@ -35,17 +37,27 @@ void problem(const std::string &what) {
         fprintf(stderr, "host emulation: %s\n", what.c_str());
 }
 
-void endCall(const std::string &message) {
+// longjmp runs no destructors, so no object that owns memory may be alive
+// in the emulation's own frames when it jumps: the message is stored by a
+// function that returns (its temporaries die there), and only then does
+// endCall jump, with plain data on the stack.
+void setCallError(const std::string &message) {
     if (!host().inCall || callExit == nullptr) {
         fprintf(stderr, "host emulation: error outside a call: %s\n", message.c_str());
         abort();
     }
     host().result->failed = true;
     host().result->error = message;
-    longjmp(*callExit, 1);
 }
 
-void raise(const std::string &message) { endCall(message); }
+void endCall() { longjmp(*callExit, 1); }
+
+void endCall(const char *message) {
+    setCallError(message);
+    endCall();
+}
+
+void raise(const char *message) { endCall(message); }
 
 // ---- generators -----------------------------------------------------------
 
@@ -98,7 +110,12 @@ FpuSnapshot readFpu() { return FpuSnapshot{x87ControlWord(), x87StatusWord(), x8
 
 // rand/randn(sizeVector, className) as the host answers them: negative or
 // undefined sizes give empty dimensions.
-mxArray *generate(const std::string &name, int nrhs, mxArray *prhs[], GeneratorCall &rec) {
+mxArray *generate(const char *name, int nrhs, mxArray *prhs[], GeneratorCall &rec) {
+    rec.className = nrhs >= 2 ? textOf(prhs[1]) : "double";
+    if (rec.className != "single" && rec.className != "double") {
+        setCallError(std::string(name) + ": invalid class name '" + rec.className + "'");
+        endCall();
+    }
     std::vector<size_t> dims;
     if (nrhs >= 1 && prhs[0]->cls == mxDOUBLE_CLASS) {
         const double *v = reinterpret_cast<const double *>(prhs[0]->real.data());
@@ -108,13 +125,11 @@ mxArray *generate(const std::string &name, int nrhs, mxArray *prhs[], GeneratorC
         }
     }
     if (dims.size() == 1) dims.push_back(dims[0]);
-    rec.className = nrhs >= 2 ? textOf(prhs[1]) : "double";
-    if (rec.className != "single" && rec.className != "double")
-        endCall(name + ": invalid class name '" + rec.className + "'");
     const bool single = rec.className == "single";
     mxArray *out = newArray(single ? mxSINGLE_CLASS : mxDOUBLE_CLASS, dims, false,
                             host().current->id);
     Stream &s = stream(name);
+    const bool uniform = strcmp(name, "rand") == 0;
     const size_t n = numberOfElements(out);
     for (size_t i = 0; i < n; ++i) {
         float v;
@@ -122,7 +137,7 @@ mxArray *generate(const std::string &name, int nrhs, mxArray *prhs[], GeneratorC
             v = s.scripted.front();
             s.scripted.pop_front();
         } else {
-            v = name == "rand" ? nextRand(s) : nextRandn(s);
+            v = uniform ? nextRand(s) : nextRandn(s);
         }
         if (single)
             memcpy(out->real.data() + 4 * i, &v, 4);
@@ -154,19 +169,28 @@ void clearScripts() {
 
 void setGeneratorHook(GeneratorHook h) { hook() = std::move(h); }
 
-void runHostFunction(const std::string &name, int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[]) {
-    if (name != "rand" && name != "randn") endCall("Undefined function '" + name + "'.");
-    GeneratorCall rec;
-    rec.name = name;
-    rec.fpu = readFpu();
-    mxArray *out;
-    if (hook()) {
-        host().result->generatorCalls.push_back(rec);
-        out = hook()(name, nrhs, prhs);
-    } else {
-        out = generate(name, nrhs, prhs, rec);
-        host().result->generatorCalls.push_back(rec);
+mxArray *hostGenerator(const std::string &name, int nrhs, mxArray *prhs[]) {
+    if (!host().inCall || host().result->generatorCalls.empty()) {
+        fprintf(stderr, "host emulation: hostGenerator outside a generator hook\n");
+        abort();
     }
+    return generate(name.c_str(), nrhs, prhs, host().result->generatorCalls.back());
+}
+
+// The record of the generator call lives in the call's result from the
+// start: a hook that raises jumps out of here, past any local.
+void runHostFunction(const char *name, int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[]) {
+    if (strcmp(name, "rand") != 0 && strcmp(name, "randn") != 0) {
+        setCallError(std::string("Undefined function '") + name + "'.");
+        endCall();
+    }
+    std::vector<GeneratorCall> &calls = host().result->generatorCalls;
+    calls.emplace_back();
+    calls.back().name = name;
+    calls.back().fpu = readFpu();
+    // The hook gets the name as the record holds it: no temporary string.
+    mxArray *const out =
+        hook() ? hook()(calls.back().name, nrhs, prhs) : generate(name, nrhs, prhs, calls.back());
     if (nlhs >= 1) plhs[0] = out;
 }
 

@@ -82,8 +82,12 @@ MEXEMU_API void clearScripts();
 // makeHostArray), or calls raise() to fail as a host function would.
 using GeneratorHook = std::function<mxArray *(const std::string &name, int nrhs, mxArray *prhs[])>;
 MEXEMU_API void setGeneratorHook(GeneratorHook hook);
+// Inside a hook: what the host's own generator answers (scripts included),
+// for hooks that misbehave only now and then.
+MEXEMU_API mxArray *hostGenerator(const std::string &name, int nrhs, mxArray *prhs[]);
 MEXEMU_API mxArray *makeHostArray(mxClassID cls, const std::vector<size_t> &dims, bool complex = false);
-[[noreturn]] MEXEMU_API void raise(const std::string &message);
+// A plain string: the jump out of the hook skips every destructor.
+[[noreturn]] MEXEMU_API void raise(const char *message);
 
 // Arrays the host holds right now that are not the test's own.
 MEXEMU_API size_t hostArrayCount();

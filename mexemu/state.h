@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,13 +26,19 @@ namespace emu {
 
 struct HostState {
     std::set<mxArray *> live;           // every array not yet destroyed
-    std::set<mxArray *> dead;           // destroyed headers, kept so no address is reused
+    // Destroyed headers, kept so that their addresses are not reused while
+    // a deliverable might still hold one: the most recent kQuarantine of
+    // them, oldest first in deadOrder, so that long runs stay bounded.
+    std::set<mxArray *> dead;
+    std::deque<mxArray *> deadOrder;
     uint64_t nextSerial = 1;
     Module *current = nullptr;          // module whose call or clear is running
     CallResult *result = nullptr;       // where that call reports
     bool inCall = false;
     std::vector<mxArray *> createdInCall;  // in order of creation
 };
+
+constexpr size_t kQuarantine = size_t(1) << 18;
 
 HostState &host();
 void note(const char *op);
@@ -44,8 +51,13 @@ std::string describe(const mxArray *a);
 std::string textOf(const mxArray *a);
 double scalarOf(const mxArray *a);
 // Runs the host function `name` as mexCallMATLAB does.
-void runHostFunction(const std::string &name, int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[]);
-[[noreturn]] void endCall(const std::string &message);
+void runHostFunction(const char *name, int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[]);
+// Ending the running call as mexErrMsgTxt does: longjmp back into call(),
+// which runs no destructors on the way. Store a composed message with
+// setCallError (which returns) and then call endCall().
+void setCallError(const std::string &message);
+[[noreturn]] void endCall();
+[[noreturn]] void endCall(const char *message);
 
 }  // namespace emu
 

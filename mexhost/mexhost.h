@@ -80,7 +80,7 @@ typedef enum {
 typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
 
 // libmex
-MEXHOST_API [[noreturn]] void mexErrMsgTxt(const char *message);
+[[noreturn]] MEXHOST_API void mexErrMsgTxt(const char *message);
 MEXHOST_API int mexPrintf(const char *format, ...);
 MEXHOST_API int mexCallMATLAB(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[],
                               const char *name);

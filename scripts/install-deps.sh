@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need. Safe to run
 # again: it installs only what is missing. Needs root (or sudo).
+#   install-deps.sh              what scripts/test.sh and CI need
+#   install-deps.sh --libfuzzer  also clang and its libFuzzer (scripts/libfuzzer.sh)
 set -euo pipefail
 
 # gnuplot-nox: Octave's command-line plotting (the FCS example's figure);
-# octave-parallel: parcellfun for the many-molecule example.
+# octave-parallel: parcellfun for the many-molecule example; valgrind: the
+# memory check of both functions in Octave.
 packages=(g++ make cmake binutils googletest libgtest-dev octave liboctave-dev
-          gnuplot-nox octave-parallel)
+          gnuplot-nox octave-parallel valgrind)
+if [ "${1:-}" = "--libfuzzer" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 # The 32-bit Windows build: the MinGW-w64 cross toolchain, pefile to read the
 # DLLs, and 32-bit Wine to run the tests on them (installed as tested,
 # without recommended packages).

@@ -2,6 +2,7 @@
 // count, the start point and what the host is asked for.
 #include <math.h>
 
+#include <functional>
 #include <limits>
 
 #include "emulation.h"
@@ -285,6 +286,13 @@ TEST_F(DyewalkGateway, ReleaseDestroysTheRequestAndOnlyAFetchedUniformBlock) {
     EXPECT_TRUE(cleared.problems.empty());
 }
 
+// A user's randn.m answers the gateway's randn call; rand stays the host's.
+void shadowRandn(std::function<mxArray *()> answer) {
+    emu::setGeneratorHook([answer](const std::string &name, int nrhs, mxArray **prhs) {
+        return name == "randn" ? answer() : emu::hostGenerator(name, nrhs, prhs);
+    });
+}
+
 TEST_F(DyewalkGateway, ShadowedRandnOfTheWrongShapeIsRefused) {
     // A user's randn.m returning something else must never be written past.
     struct Case {
@@ -294,17 +302,27 @@ TEST_F(DyewalkGateway, ShadowedRandnOfTheWrongShapeIsRefused) {
     } cases[] = {{mxDOUBLE_CLASS, {3, 4}, false},
                  {mxSINGLE_CLASS, {3, 3}, false},
                  {mxSINGLE_CLASS, {3, 4}, true},
-                 {mxSINGLE_CLASS, {0, 0}, false}};
+                 {mxSINGLE_CLASS, {0, 0}, false},
+                 // the right number of elements in the wrong shape
+                 {mxSINGLE_CLASS, {1, 12}, false},
+                 {mxSINGLE_CLASS, {4, 3}, false},
+                 {mxSINGLE_CLASS, {3, 2, 2}, false}};
     for (const Case &c : cases) {
-        emu::setGeneratorHook([&](const std::string &, int, mxArray **) {
-            return emu::makeHostArray(c.cls, c.dims, c.complex);
-        });
+        shadowRandn([&] { return emu::makeHostArray(c.cls, c.dims, c.complex); });
         const emu::CallResult r = call(1, args(1, 1, 1, 4, 1));
         EXPECT_EQ(r.error, "The host's randn did not return a real single 3-by-N matrix.");
     }
-    emu::setGeneratorHook([](const std::string &, int, mxArray **) -> mxArray * { return nullptr; });
-    EXPECT_EQ(call(1, args(1, 1, 1, 4, 1)).error,
-              "The host's randn did not return a real single 3-by-N matrix.");
+    // No result at all: also with no step to take, as the gateway still
+    // takes the result's data for the stepper.
+    shadowRandn([]() -> mxArray * { return nullptr; });
+    for (double t : {4.0, 0.4})
+        EXPECT_EQ(call(1, args(1, 1, 1, t, 1)).error,
+                  "The host's randn did not return a real single 3-by-N matrix.");
+    // For no step, whatever else randn returns is the result.
+    shadowRandn([] { return emu::makeHostArray(mxDOUBLE_CLASS, {2, 2}); });
+    const emu::CallResult r = ok(1, args(1, 1, 1, 0.4, 1));
+    ASSERT_FALSE(r.failed);
+    EXPECT_EQ(emu::classOf(r.outputs[0]), mxDOUBLE_CLASS);
     emu::setGeneratorHook(nullptr);
     ok(1, args(1, 1, 1, 4, 1));
 }

@@ -61,6 +61,24 @@ TEST_F(Poisdraw, SamplerAnswersAndTheSamplesEachAnswerConsumes) {
         {-1, {}, {}, kNegativeRateBits},
         {-fromBits(1), {}, {}, kNegativeRateBits},
         {-kInf, {}, {}, kNegativeRateBits},
+        // The largest uniform below 1 still lowers the sum: counted as usual.
+        {1, {0x1.fffffep-1f, 0.5f, 0.5f}, {}, bitsOf(2)},
+        {1, {0.0f}, {}, bitsOf(0)},
+        // A user's rand.m can deliver samples no real generator gives; they
+        // leave the sum where it is, so the count is undefined (and the
+        // counting loop would never end). One sample is consumed.
+        {1, {1.0f}, {}, kNegativeRateBits},
+        {35.999996f, {0x1.000002p0f}, {}, kNegativeRateBits},
+        {1, {0.5f, 2.0f}, {}, kNegativeRateBits},
+        {1, {kInf}, {}, kNegativeRateBits},
+        {1, {NAN}, {}, kNegativeRateBits},
+        {1, {-0.5f}, {}, kNegativeRateBits},
+        {1, {-kInf}, {}, kNegativeRateBits},
+        // Normal samples no real generator gives go straight through.
+        {100, {}, {kInf}, bitsOf(kInf)},
+        {100, {}, {-kInf}, bitsOf(-kInf)},
+        {100, {}, {3.4028235e38f}, bitsOf(kInf)},
+        {100, {}, {NAN}, 0x7FC00000},
     };
     for (const Case &c : cases) {
         EXPECT_TRUE(reload().problems.empty());
