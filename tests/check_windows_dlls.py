@@ -36,7 +36,9 @@ EXPECTED = {
                         FileDescription="Single molecule trajectory (free Brownian diffusion)",
                         FileVersion="1.0.0.36", InternalName="dyewalk",
                         OriginalFilename="dyewalk.dll"),
-        "libmx.dll": SAMPLING_MX | {"mxIsDouble", "mxGetScalar", "mxCreateDoubleMatrix_730"},
+        # The dimensions check randn's trajectory matrix.
+        "libmx.dll": SAMPLING_MX | {"mxIsDouble", "mxGetScalar", "mxCreateDoubleMatrix_730",
+                                    "mxGetNumberOfDimensions_730", "mxGetDimensions_730"},
         "libmex.dll": SAMPLING_MEX | {"mexPrintf"},
     },
     "poisdraw.dll": {
