@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need. Safe to run
 # again: it installs only what is missing. Needs root (or sudo).
+#   --bench  also what the benchmarks need (scripts/bench.sh)
 set -euo pipefail
 
 packages=(g++ make cmake binutils googletest libgtest-dev octave liboctave-dev)
+if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do
