@@ -126,6 +126,23 @@ TEST_F(GoldenDyewalk, TrajectoriesKeepEveryBit) {
     EXPECT_EQ(h, 0x2856033ba4e98ab9ull) << std::hex << h;
 }
 
+TEST_F(GoldenDyewalk, DegenerateCylindersAndNaNsKeepEveryBit) {
+    // NaNs of both signs and several payloads meeting in the running
+    // position, infinities cancelling, an infinite cylinder, a radius that
+    // is 0 in single precision and a length whose half is no single value.
+    const std::vector<float> nans = {kNaN, 0, 0,  -kNaN, 0, 0,  fromBits(0x7FC00001), fromBits(0xFFC00002), 0,
+                                     fromBits(0xFFC00003), fromBits(0x7FC00004), 0,  kInf, -kInf, 0,
+                                     0, 0, 5,  0.1f, 0.2f, 0.3f,  -kInf, kInf, 0,  0, 0, -5,  0.5f, 0, 0};
+    normalStream.designed = std::deque<float>(nans.begin(), nans.end());
+    uint64_t h = hashOf(walk(0.5, 1, 2, 10, {0, 0, 0}));
+    normalStream.designed = {kInf, 0, 0,  -kInf, kInf, 0,  kNaN, 1e38f, -1e38f,  0, 0, kInf,  0, 0, -kInf};
+    h = hashOf(walk(0.5, kInf, kInf, 5, {0, 0, 0}), h);
+    h = hashOf(walk(1e-3, 1e-46, 2, 50), h);
+    h = hashOf(walk(1e-3, 1, 1e-45, 50), h);
+    h = hashOf(walk(1e-90, 2e-30, 3e-30, 50), h);
+    EXPECT_EQ(h, 0xa64e83324cc1dbd1ull) << std::hex << h;
+}
+
 // Rates that reach every branch of the sampler: NaN, zeros, negatives,
 // subnormals, both sides of 36, counts beyond 2^24 and infinities.
 std::vector<float> specialRates() {
