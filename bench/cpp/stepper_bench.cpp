@@ -103,6 +103,8 @@ void runWalk(benchmark::State &state, Walker walker, float sigma, float radius, 
 // Inside: sigma = 1 in a cylinder a thousand times wider than the walk.
 void BM_StepperInside(benchmark::State &s) { runWalk(s, stepper, 1, 1e6f, 2e6f); }
 void BM_PlainLoopInside(benchmark::State &s) { runWalk(s, plainWalk, 1, 1e6f, 2e6f); }
+// The Octave benchmarks' rarely left cylinder: sigma = 1e-3 in R = 1, H = 2.
+void BM_StepperRareExits(benchmark::State &s) { runWalk(s, stepper, 1e-3f, 1, 2); }
 void BM_StepperExitsOneInTen(benchmark::State &s) {
     static const float sigma = sigmaForExitShare(0.1);
     runWalk(s, stepper, sigma, 1, 2);
@@ -113,4 +115,5 @@ void BM_StepperExitsOneInTen(benchmark::State &s) {
 
 BENCHMARK(BM_StepperInside)->UseManualTime();
 BENCHMARK(BM_PlainLoopInside)->UseManualTime();
+BENCHMARK(BM_StepperRareExits)->UseManualTime();
 BENCHMARK(BM_StepperExitsOneInTen)->UseManualTime();

@@ -143,6 +143,20 @@ TEST_F(GoldenDyewalk, DegenerateCylindersAndNaNsKeepEveryBit) {
     EXPECT_EQ(h, 0xa64e83324cc1dbd1ull) << std::hex << h;
 }
 
+TEST_F(GoldenDyewalk, LongWalksInWideCylindersKeepEveryBit) {
+    // Long stretches far from the surface with the odd exit (sigma = 1e-3 in
+    // R = 1, H = 2; sigma = 0.02 in R = 3, H = 7 from near the top cap), and
+    // a walk whose increments carry an infinity and a NaN in mid-stretch.
+    uint64_t h = hashOf(walk(5e-7, 1, 2, 300000));
+    h = hashOf(walk(2e-4, 3, 7, 100000, {0.5f, -1.25f, 3.4f}), h);
+    std::vector<float> inc(3 * 5000, 0.25f);
+    inc[3 * 2000] = kInf;
+    inc[3 * 3000 + 1] = kNaN;
+    normalStream.designed = std::deque<float>(inc.begin(), inc.end());
+    h = hashOf(walk(5e-7, 1, 2, 5000, {0, 0, 0}), h);
+    EXPECT_EQ(h, 0xc274c14e753ba0c7ull) << std::hex << h;
+}
+
 // Rates that reach every branch of the sampler: NaN, zeros, negatives,
 // subnormals, both sides of 36, counts beyond 2^24 and infinities.
 std::vector<float> specialRates() {
