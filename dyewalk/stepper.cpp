@@ -70,16 +70,29 @@ struct Walk {
 
 // The largest magnitude among count singles, as its bit pattern: the
 // patterns of non-negative singles order as their values, and any pattern
-// of 0x7F800000 or more is an infinity or a NaN.
+// of 0x7F800000 or more is an infinity or a NaN. Sixteen running maxima, so
+// that the compiler keeps them in several vector registers and no single
+// chain of comparisons bounds the speed.
 int32_t largestMagnitudeBits(const float *v, int64_t count) {
-    int32_t m = 0;
-    for (int64_t i = 0; i < count; ++i) {
+    int32_t m[16] = {};
+    int64_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        for (int j = 0; j < 16; ++j) {
+            int32_t b;
+            memcpy(&b, v + i + j, sizeof b);
+            b &= 0x7FFFFFFF;
+            m[j] = b > m[j] ? b : m[j];
+        }
+    }
+    for (; i < count; ++i) {
         int32_t b;
         memcpy(&b, v + i, sizeof b);
         b &= 0x7FFFFFFF;
-        m = b > m ? b : m;
+        m[0] = b > m[0] ? b : m[0];
     }
-    return m;
+    int32_t largest = 0;
+    for (int32_t b : m) largest = b > largest ? b : largest;
+    return largest;
 }
 
 // perStep = 0.99 / reach.
