@@ -80,6 +80,26 @@ void BM_NormalDrawFloor(benchmark::State &state) {
     state.counters["elements"] = kRates;
 }
 
+// The normal approximation without its final truncation: a pooled sample,
+// the extended square root, the product and the sum, rounded to single.
+__attribute__((noinline)) void untruncatedCounts(const float *lambda, float *counts, size_t n) {
+    for (size_t i = n; i-- > 0;) {
+        const long double rate = lambda[i];
+        counts[i] = static_cast<float>(rate + sqrtExtended(rate) * nextNormal());
+    }
+}
+
+void BM_UntruncatedNormalFloor(benchmark::State &state) {
+    const std::vector<float> rates(kRates, 100.0f);
+    std::vector<float> counts(kRates);
+    for (auto _ : state) {
+        preload(&normalPool, normals());
+        untruncatedCounts(rates.data(), counts.data(), kRates);
+        benchmark::ClobberMemory();
+    }
+    state.counters["elements"] = kRates;
+}
+
 const int registered = [] {
     for (float rate : {0.5f, 5.0f, 20.0f, 35.9f, 36.0f, 100.0f, 1e4f}) {
         char name[64];
@@ -92,6 +112,7 @@ const int registered = [] {
                                  [mixed](benchmark::State &s) { runSampler(s, mixed); });
     benchmark::RegisterBenchmark("BM_LogUniformFloor", BM_LogUniformFloor);
     benchmark::RegisterBenchmark("BM_NormalDrawFloor", BM_NormalDrawFloor);
+    benchmark::RegisterBenchmark("BM_UntruncatedNormalFloor", BM_UntruncatedNormalFloor);
     return 0;
 }();
 

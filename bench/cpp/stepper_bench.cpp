@@ -54,6 +54,22 @@ void plainWalk(float *trajectory, float x0, float y0, float z0, float sigma, flo
     }
 }
 
+// What extended precision itself allows: the same three multiply-adds and
+// three stores per step at extended precision, with no test at all.
+void x87Floor(float *trajectory, float x0, float y0, float z0, float sigma, float, float,
+              int64_t n) {
+    const long double s = sigma;
+    long double x = x0, y = y0, z = z0;
+    for (float *col = trajectory, *end = trajectory + 3 * n; col != end; col += 3) {
+        x += s * col[0];
+        y += s * col[1];
+        z += s * col[2];
+        __asm__("fsts %0" : "=m"(col[0]), "+t"(x));
+        __asm__("fsts %0" : "=m"(col[1]), "+t"(y));
+        __asm__("fsts %0" : "=m"(col[2]), "+t"(z));
+    }
+}
+
 using Walker = void (*)(float *, float, float, float, float, float, float, int64_t);
 
 void stepper(float *t, float x0, float y0, float z0, float s, float r, float h, int64_t n) {
@@ -103,6 +119,7 @@ void runWalk(benchmark::State &state, Walker walker, float sigma, float radius, 
 // Inside: sigma = 1 in a cylinder a thousand times wider than the walk.
 void BM_StepperInside(benchmark::State &s) { runWalk(s, stepper, 1, 1e6f, 2e6f); }
 void BM_PlainLoopInside(benchmark::State &s) { runWalk(s, plainWalk, 1, 1e6f, 2e6f); }
+void BM_X87FloorInside(benchmark::State &s) { runWalk(s, x87Floor, 1, 1e6f, 2e6f); }
 // The Octave benchmarks' rarely left cylinder: sigma = 1e-3 in R = 1, H = 2.
 void BM_StepperRareExits(benchmark::State &s) { runWalk(s, stepper, 1e-3f, 1, 2); }
 void BM_StepperExitsOneInTen(benchmark::State &s) {
@@ -115,5 +132,6 @@ void BM_StepperExitsOneInTen(benchmark::State &s) {
 
 BENCHMARK(BM_StepperInside)->UseManualTime();
 BENCHMARK(BM_PlainLoopInside)->UseManualTime();
+BENCHMARK(BM_X87FloorInside)->UseManualTime();
 BENCHMARK(BM_StepperRareExits)->UseManualTime();
 BENCHMARK(BM_StepperExitsOneInTen)->UseManualTime();
