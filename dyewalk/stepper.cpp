@@ -61,6 +61,9 @@ constexpr int64_t kMinFreeSteps = 4;
 // while the molecule stays near the surface.
 constexpr int64_t kMinTestedSteps = 8;
 constexpr int64_t kMaxTestedSteps = 256;
+// Chunks left unscanned after one whose steps are too long for any free
+// block in this cylinder.
+constexpr int64_t kUnscannedChunks = 7;
 
 struct Walk {
     long double s, r, len, r2, h;  // sigma, R, H, R*R, H/2
@@ -165,18 +168,32 @@ void simulateTrajectory(float *trajectory, float x0, float y0, float z0, float s
     const double minReach = 0x1p-40 * (w.radius > w.halfLength ? w.radius : w.halfLength);
     long double x = x0, y = y0, z = z0;
     int64_t tested = kMinTestedSteps;
+    int64_t unscanned = 0;
 
     float *col = trajectory;
     float *const end = trajectory + 3 * static_cast<int64_t>(n);
     while (col != end) {
         const int64_t chunk = end - col < 3 * kChunkSteps ? (end - col) / 3 : kChunkSteps;
         float *const chunkEnd = col + 3 * chunk;
-        float largest;
-        const int32_t bits = largestMagnitudeBits(col, 3 * chunk);
-        memcpy(&largest, &bits, sizeof largest);
-        const double reach = static_cast<double>(sigma) * largest;
-        const bool mayRunFree = bits < 0x7F800000 && reach > 0 && reach >= minReach;
-        const double perStep = 0.99 / reach;
+        bool mayRunFree = false;
+        double perStep = 0;
+        if (unscanned > 0) {
+            --unscanned;
+        } else {
+            float largest;
+            const int32_t bits = largestMagnitudeBits(col, 3 * chunk);
+            memcpy(&largest, &bits, sizeof largest);
+            const double reach = static_cast<double>(sigma) * largest;
+            perStep = 0.99 / reach;
+            mayRunFree = bits < 0x7F800000 && reach > 0 && reach >= minReach;
+            // Steps too long for a free block even from the centre: the
+            // next chunks are likely alike, so they go unscanned.
+            const double fromCentre = (w.radius < w.halfLength ? w.radius : w.halfLength) * perStep;
+            if (!(fromCentre / kSqrt2 - 1 >= kMinFreeSteps)) {
+                mayRunFree = false;
+                unscanned = kUnscannedChunks;
+            }
+        }
         while (col != chunkEnd) {
             const int64_t left = (chunkEnd - col) / 3;
             const int64_t k = mayRunFree ? freeSteps(w, x, y, z, perStep, left) : 0;
