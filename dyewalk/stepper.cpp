@@ -68,7 +68,6 @@ constexpr int64_t kUnscannedChunks = 7;
 struct Walk {
     long double s, r, len, r2, h;  // sigma, R, H, R*R, H/2
     double radius, halfLength;     // R and H/2 in double, for freeSteps
-    float sigma;
 };
 
 // The largest magnitude among count singles, as its bit pattern: the
@@ -164,7 +163,6 @@ void simulateTrajectory(float *trajectory, float x0, float y0, float z0, float s
     w.h = w.len * 0.5L;
     w.radius = radius;
     w.halfLength = 0.5 * length;
-    w.sigma = sigma;
     const double minReach = 0x1p-40 * (w.radius > w.halfLength ? w.radius : w.halfLength);
     long double x = x0, y = y0, z = z0;
     int64_t tested = kMinTestedSteps;
