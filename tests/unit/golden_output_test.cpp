@@ -40,7 +40,7 @@ struct Stream {
     uint64_t state;
     // Values the next block starts with: in element order for a trajectory
     // matrix, in the order handed out (from the last element) for a pool.
-    std::deque<float> designed;
+    std::deque<float> crafted;
     uint32_t next24() {
         state ^= state >> 12;
         state ^= state << 25;
@@ -72,9 +72,9 @@ mxArray *goldenGenerator(const std::string &name, int nrhs, mxArray *prhs[]) {
     const size_t n = mxGetNumberOfElements(out);
     for (size_t i = 0; i < n; ++i) data[i] = name == "rand" ? s.uniform() : s.normal();
     const bool poolBlock = n == 65536 && dims.size() == 2 && dims[1] == 1;
-    for (size_t i = 0; i < s.designed.size() && i < n; ++i)
-        data[poolBlock ? n - 1 - i : i] = s.designed[i];
-    s.designed.clear();
+    for (size_t i = 0; i < s.crafted.size() && i < n; ++i)
+        data[poolBlock ? n - 1 - i : i] = s.crafted[i];
+    s.crafted.clear();
     return out;
 }
 
@@ -119,7 +119,7 @@ TEST_F(GoldenDyewalk, TrajectoriesKeepEveryBit) {
     uint64_t h = hashOf(walk(0.045, 1, 2, 120000));
     h = hashOf(walk(0.045, 1, 2, 7), h);  // continues with the pool's leftovers
     h = hashOf(walk(2e-4, 3, 7, 50000, {0.5f, -1.25f, 3.0f}), h);
-    normalStream.designed = {kNaN, 0, 0,   0, 0, 5,      kInf, 0, 0,      0, 0, 0,
+    normalStream.crafted = {kNaN, 0, 0,   0, 0, 5,      kInf, 0, 0,      0, 0, 0,
                            -0.0f, -0.0f, -0.0f,        fromBits(1), 0, 0,
                            1e30f, 0, 0,  0, -kInf, 0,  0, 0, kNaN,      0.25f, 0, 0};
     h = hashOf(walk(0.5, 1, 2, 12), h);
@@ -133,9 +133,9 @@ TEST_F(GoldenDyewalk, DegenerateCylindersAndNaNsKeepEveryBit) {
     const std::vector<float> nans = {kNaN, 0, 0,  -kNaN, 0, 0,  fromBits(0x7FC00001), fromBits(0xFFC00002), 0,
                                      fromBits(0xFFC00003), fromBits(0x7FC00004), 0,  kInf, -kInf, 0,
                                      0, 0, 5,  0.1f, 0.2f, 0.3f,  -kInf, kInf, 0,  0, 0, -5,  0.5f, 0, 0};
-    normalStream.designed = std::deque<float>(nans.begin(), nans.end());
+    normalStream.crafted = std::deque<float>(nans.begin(), nans.end());
     uint64_t h = hashOf(walk(0.5, 1, 2, 10, {0, 0, 0}));
-    normalStream.designed = {kInf, 0, 0,  -kInf, kInf, 0,  kNaN, 1e38f, -1e38f,  0, 0, kInf,  0, 0, -kInf};
+    normalStream.crafted = {kInf, 0, 0,  -kInf, kInf, 0,  kNaN, 1e38f, -1e38f,  0, 0, kInf,  0, 0, -kInf};
     h = hashOf(walk(0.5, kInf, kInf, 5, {0, 0, 0}), h);
     h = hashOf(walk(1e-3, 1e-46, 2, 50), h);
     h = hashOf(walk(1e-3, 1, 1e-45, 50), h);
@@ -152,7 +152,7 @@ TEST_F(GoldenDyewalk, LongWalksInWideCylindersKeepEveryBit) {
     std::vector<float> inc(3 * 5000, 0.25f);
     inc[3 * 2000] = kInf;
     inc[3 * 3000 + 1] = kNaN;
-    normalStream.designed = std::deque<float>(inc.begin(), inc.end());
+    normalStream.crafted = std::deque<float>(inc.begin(), inc.end());
     h = hashOf(walk(5e-7, 1, 2, 5000, {0, 0, 0}), h);
     EXPECT_EQ(h, 0xc274c14e753ba0c7ull) << std::hex << h;
 }
@@ -185,7 +185,7 @@ TEST_F(GoldenPoisdraw, CountsKeepEveryBit) {
     // Normal samples that put the approximation on and near whole numbers,
     // below zero, and on infinite rates with every sign of the sample.
     EXPECT_TRUE(reload().problems.empty());
-    normalStream.designed = {-6.125f, -6.5f, -6.0f, -5.999999f, 0.75f, -0.25f, 1.5f, 0.0f,
+    normalStream.crafted = {-6.125f, -6.5f, -6.0f, -5.999999f, 0.75f, -0.25f, 1.5f, 0.0f,
                            -0.0f, 1.0f, -1.0f, 0.0f, 1e-30f, -1e-30f, 3.5f / 5792.6187f};
     h = hashOf(draw({33554432.0f, 100, kInf, kInf, kInf, kInf, 100, 100, 100, 100, 100, 36, 36,
                      36, 36}),
