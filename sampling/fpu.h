@@ -145,6 +145,11 @@ inline void sinCosExtended(long double phi, long double *s, long double *c) {
     *c = cr;
 }
 
+// x rounded to single by the x87 unit (its rounding mode) and stored: one
+// FST, so that the compiler cannot route the value through SSE registers to
+// merge neighbouring stores.
+inline void storeSingle(float *p, long double &x) { __asm__("fsts %0" : "=m"(*p), "+t"(x)); }
+
 inline long double sqrtExtended(long double x) {
     long double r;
     __asm__("fsqrt" : "=t"(r) : "0"(x));

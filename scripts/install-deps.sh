@@ -3,6 +3,7 @@
 # again: it installs only what is missing. Needs root (or sudo).
 #   install-deps.sh              what scripts/test.sh and CI need
 #   install-deps.sh --libfuzzer  also clang and its libFuzzer (scripts/libfuzzer.sh)
+#   install-deps.sh --bench      also what the benchmarks need (scripts/bench.sh)
 set -euo pipefail
 
 # gnuplot-nox: Octave's command-line plotting (the FCS example's figure);
@@ -13,6 +14,7 @@ packages=(g++ make cmake binutils googletest libgtest-dev octave liboctave-dev
 if [ "${1:-}" = "--libfuzzer" ]; then
   packages+=(clang libclang-rt-14-dev)
 fi
+if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev); fi
 # The 32-bit Windows build: the MinGW-w64 cross toolchain, pefile to read the
 # DLLs, and 32-bit Wine to run the tests on them (installed as tested,
 # without recommended packages).

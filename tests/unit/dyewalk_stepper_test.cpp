@@ -87,6 +87,36 @@ TEST_F(DyewalkStepper, EachExitDrawsExactlyThreeUniforms) {
     EXPECT_EQ(p[8], 0.5f);
 }
 
+TEST_F(DyewalkStepper, LongStraightWalksMeetTheSurfaceOnTheRightStep) {
+    // sigma = 2^-10 and a unit increment along one axis: the molecule marches
+    // from -0.5 on that axis, reaches the wall (or the cap) exactly on step
+    // 1536, where it is still inside, and leaves on step 1537. Far from the
+    // surface the walk skips its exit test, so this checks that it takes the
+    // test up again in time.
+    struct Case {
+        int axis;
+        double r, h;
+    } cases[] = {{0, 1, 10}, {1, 1, 10}, {2, 10, 2}};
+    for (const Case &c : cases) {
+        EXPECT_TRUE(reload().problems.empty());
+        const int n = 1600, last = 1536;
+        std::vector<float> inc(3 * n, 0.0f), p0(3, 0.0f);
+        for (int k = 0; k < n; ++k) inc[3 * k + c.axis] = 1;
+        p0[c.axis] = -0.5f;
+        scriptUniformDraws({0.9f, 0.25f, 0.125f});
+        emu::CallResult r;
+        const auto p = walk(0x1p-21, c.r, c.h, p0, inc, &r);
+        ASSERT_EQ(p.size(), 3u * n);
+        for (int k = 1; k <= last; ++k) {
+            for (int a = 0; a < 3; ++a)
+                ASSERT_EQ(p[3 * (k - 1) + a], a == c.axis ? k * 0x1p-10f - 0.5f : 0.0f)
+                    << "axis " << c.axis << " step " << k;
+        }
+        EXPECT_NE(p[3 * last + c.axis], (last + 1) * 0x1p-10f - 0.5f) << "the point outside was stored";
+        EXPECT_EQ(generatorCallsOf(r, "rand"), 1);
+    }
+}
+
 TEST_F(DyewalkStepper, TiesOfTheCapChoice) {
     // R = H = 1: U1 = 0.5 gives t = R (top cap), U1 = 0.25 gives t = R/2 (bottom).
     scriptUniformDraws({0.5f, 0.0f, 0.0f, 0.25f, 0.0f, 0.0f});

@@ -1,0 +1,217 @@
+function run_benchmarks(mexdir, cppjson, memjson, outfile)
+% run_benchmarks(mexdir, cppjson, memjson, outfile)
+% Times dyewalk and poisdraw (the MEX files in mexdir) against their floors
+% and references in this Octave process, reads the C++ results (Google
+% Benchmark JSON, medians of repetitions) and the peak-memory record, and
+% prints one table, also written to outfile. Every ratio divides two
+% medians measured in the same run, the two calls alternating.
+  addpath(mexdir);
+  addpath(fileparts(mfilename('fullpath')));
+  rand('state', 1);
+  randn('state', 2);
+  rows = {};
+
+  % Cylinders R = 1, H = 2; sigma = 1e-3 is left rarely, sigma = 0.05 on
+  % about one step in ten (re-entries land on the surface, and leave again).
+  cyl = struct('name', {'rare exits', '1 in 10 exits'}, 'D', {5e-7, 1.25e-3});
+  sizes = [1e6, 1e7, 100];
+  for c = 1:2
+    D = cyl(c).D;
+    for N = sizes
+      [reps, inner] = plan(N);
+      m = medians({@() randn(3, N, 'single'), @() dyewalk(D, 1, 2, N, 1)}, reps, inner);
+      what = sprintf('dyewalk / randn(3,N,''single'') floor, %s', cyl(c).name);
+      if N == 1e6
+        share = exit_share(dyewalk(D, 1, 2, N, 1), 1, 2);
+        what = sprintf('%s (measured %.3g per step)', what, share);
+        target = [1.15, 1.3](c);
+        rows(end+1, :) = {'1', what, size_text(N, 'steps'), m(2) / m(1), sprintf('<= %.2f', target), m(2) / m(1) <= target, m};
+      else
+        rows(end+1, :) = {'1', what, size_text(N, 'steps'), m(2) / m(1), '', [], m};
+      end
+    end
+  end
+
+  for c = 1:2
+    D = cyl(c).D;
+    for N = [1e6, 1e7, 100]
+      if N == 1e7 && c == 2
+        continue;  % a million re-entries in a loop: minutes per run
+      end
+      [reps, inner] = plan(N);
+      reps = min(reps, 3);
+      m = medians({@() dyewalk_reference(D, 1, 2, N, 1), @() dyewalk(D, 1, 2, N, 1)}, reps, inner);
+      rows(end+1, :) = {'2', sprintf('Octave-language walk / dyewalk, %s', cyl(c).name), ...
+                        size_text(N, 'steps'), m(1) / m(2), '(speed-up)', [], m};
+    end
+  end
+
+  rates = {0.5, 5, 20, 35.9, 36, 100, 1e4, 'mixed'};
+  for n = [1e6, 100]
+    [reps, inner] = plan(n);
+    for i = 1:numel(rates)
+      if ischar(rates{i})
+        L = single(100 * rand(n, 1));
+        label = 'mixed 0..100';
+      else
+        L = single(rates{i} * ones(n, 1));
+        label = sprintf('%g', rates{i});
+      end
+      Ld = double(L);
+      m = medians({@() randp(Ld), @() poisdraw(L)}, reps, inner);
+      rows(end+1, :) = {'3', sprintf('randp / poisdraw, rate %s', label), size_text(n, 'rates'), ...
+                        m(1) / m(2), '> 1', m(1) / m(2) > 1, m};
+    end
+  end
+
+  for n = [1e6, 100]
+    [reps, inner] = plan(n);
+    for rate = [36, 100, 1e4]
+      L = single(rate * ones(n, 1));
+      m = medians({@() randn(n, 1, 'single'), @() poisdraw(L)}, reps, inner);
+      rows(end+1, :) = {'4', sprintf('poisdraw / randn(n,1,''single'') floor, rate %g', rate), ...
+                        size_text(n, 'rates'), m(2) / m(1), '<= 1.5', m(2) / m(1) <= 1.5, m};
+    end
+  end
+
+  mem = jsondecode(fileread(memjson));
+  rows(end+1, :) = {'5', 'peak memory added by a dyewalk call / 12*N output bytes', size_text(mem.N, 'steps'), ...
+                    mem.dyewalk_peak_bytes / mem.output_bytes, '1 (no copy)', [], []};
+  rows(end+1, :) = {'5', 'peak memory added by randn(3,N,''single'') alone / 12*N', size_text(mem.N, 'steps'), ...
+                    mem.randn_peak_bytes / mem.output_bytes, '', [], []};
+
+  rows = [rows; cpp_rows(cppjson)];
+  text = format_table(rows);
+  printf('%s', text);
+  fid = fopen(outfile, 'w');
+  fputs(fid, text);
+  fclose(fid);
+end
+
+% Repetitions, and calls per timed sample (small sizes are timed in batches).
+function [reps, inner] = plan(n)
+  if n <= 1000
+    reps = 9; inner = 2000;
+  elseif n <= 1e6
+    reps = 7; inner = 1;
+  else
+    reps = 3; inner = 1;
+  end
+end
+
+% Medians of reps timed samples of each function, the functions alternating
+% within each repetition; each sample runs the function inner times. The
+% result is the time of one call.
+function m = medians(fs, reps, inner)
+  for i = 1:numel(fs)
+    X = fs{i}();  % warm-up: loads MEX files, fills pools
+  end
+  clear X
+  t = zeros(reps, numel(fs));
+  for r = 1:reps
+    for i = 1:numel(fs)
+      f = fs{i};
+      tic;
+      for k = 1:inner
+        X = f();
+      end
+      t(r, i) = toc / inner;
+      clear X
+    end
+  end
+  m = median(t, 1);
+end
+
+% Share of the columns that lie on the surface: the entry points.
+function s = exit_share(P, R, H)
+  r2 = double(P(1, :)).^2 + double(P(2, :)).^2;
+  s = mean(abs(P(3, :)) == single(H / 2) | abs(r2 - R^2) < 1e-6 * R^2);
+end
+
+function s = size_text(n, unit)
+  if n >= 1e6
+    s = sprintf('1e%d %s', round(log10(n)), unit);
+  else
+    s = sprintf('%d %s', n, unit);
+  end
+end
+
+function rows = cpp_rows(file)
+  j = jsondecode(fileread(file));
+  b = j.benchmarks;
+  if ~iscell(b)
+    b = num2cell(b);
+  end
+  med = struct();
+  for i = 1:numel(b)
+    e = b{i};
+    if isfield(e, 'aggregate_name') && strcmp(e.aggregate_name, 'median')
+      key = matlab.lang.makeValidName(strrep(e.run_name, '/manual_time', ''));
+      med.(key) = e;
+    end
+  end
+  rows = {};
+  plain = med.BM_PlainLoopInside.real_time / med.BM_PlainLoopInside.steps;
+  inside = med.BM_StepperInside.real_time / med.BM_StepperInside.steps;
+  exits = med.BM_StepperExitsOneInTen.real_time / med.BM_StepperExitsOneInTen.steps;
+  rows(end+1, :) = {'6', sprintf('stepper / plain double loop, inside (%.2f / %.2f ns per step)', inside, plain), ...
+                    '1e6 steps', inside / plain, '<= 1.3', inside / plain <= 1.3, []};
+  floor87 = med.BM_X87FloorInside.real_time / med.BM_X87FloorInside.steps;
+  rare = med.BM_StepperRareExits.real_time / med.BM_StepperRareExits.steps;
+  rows(end+1, :) = {'6', sprintf('x87 floor (no test) / plain double loop (%.2f ns per step)', floor87), ...
+                    '1e6 steps', floor87 / plain, '', [], []};
+  rows(end+1, :) = {'6', 'stepper / x87 floor, inside', '1e6 steps', inside / floor87, '', [], []};
+  rows(end+1, :) = {'6', sprintf('stepper / plain double loop, Octave''s rare cylinder, %.3g exits per step (%.2f ns per step)', ...
+                                 med.BM_StepperRareExits.exit_share, rare), ...
+                    '1e6 steps', rare / plain, '', [], []};
+  rows(end+1, :) = {'6', sprintf('stepper / plain double loop, %.3g exits per step (%.2f ns per step)', ...
+                                 med.BM_StepperExitsOneInTen.exit_share, exits), ...
+                    '1e6 steps', exits / plain, '', [], []};
+  logFloor = med.BM_LogUniformFloor.real_time / med.BM_LogUniformFloor.draws;
+  normalFloor = med.BM_NormalDrawFloor.real_time / med.BM_NormalDrawFloor.elements;
+  for name = {'0_5', '5', '20', '35_9', '36', '100', '10000', 'mixed'}
+    e = med.(['BM_PoissonSample_rate_' name{1}]);
+    per = e.real_time / e.elements;
+    floor = e.uniforms_per_element * logFloor + e.normals_per_element * normalFloor;
+    rows(end+1, :) = {'7', sprintf('poissonSample / its draws'' floor, rate %s (%.1f ns per element)', ...
+                                   strrep(name{1}, '_', '.'), per), ...
+                      '1e5 rates', per / floor, '', [], []};
+  end
+  untruncated = med.BM_UntruncatedNormalFloor.real_time / med.BM_UntruncatedNormalFloor.elements;
+  for name = {'36', '100', '10000'}
+    e = med.(['BM_PoissonSample_rate_' name{1}]);
+    rows(end+1, :) = {'7', sprintf('poissonSample / the same arithmetic without the truncation, rate %s', name{1}), ...
+                      '1e5 rates', (e.real_time / e.elements) / untruncated, '', [], []};
+  end
+  rows(end+1, :) = {'7', sprintf(['floors: %.2f ns per pooled logarithm, %.2f ns per pooled normal, ' ...
+                                  '%.2f ns per untruncated normal approximation'], ...
+                                 logFloor, normalFloor, untruncated), '', NaN, '', [], []};
+end
+
+function text = format_table(rows)
+  text = sprintf('| row | measurement | size | ratio | target | met |\n|---|---|---|---|---|---|\n');
+  for i = 1:rows_count(rows)
+    r = rows(i, :);
+    if isnan(r{4})
+      ratio = '';
+    else
+      ratio = sprintf('%.3g', r{4});
+    end
+    if isempty(r{6})
+      met = '';
+    elseif r{6}
+      met = 'yes';
+    else
+      met = 'no';
+    end
+    times = '';
+    if ~isempty(r{7})
+      times = sprintf(' [%s ms]', strjoin(arrayfun(@(t) sprintf('%.4g', 1e3 * t), r{7}, 'UniformOutput', false), ' vs '));
+    end
+    text = [text, sprintf('| %s | %s%s | %s | %s | %s | %s |\n', r{1}, r{2}, times, r{3}, ratio, r{5}, met)];
+  end
+end
+
+function n = rows_count(rows)
+  n = size(rows, 1);
+end
