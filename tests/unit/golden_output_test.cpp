@@ -194,9 +194,9 @@ TEST_F(GoldenPoisdraw, CountsKeepEveryBit) {
 }
 
 TEST_F(GoldenPoisdraw, CountsUnderTheCallersControlSettingsKeepEveryBit) {
-    // The sampler computes in whatever rounding and precision the caller has
-    // in force, truncates toward zero all the same and gives the caller's
-    // setting back.
+    // The sampler computes in whatever rounding the caller has in force, at
+    // extended precision whatever the caller's precision, truncates toward
+    // zero all the same and gives the caller's setting back.
     const std::vector<float> rates = mixedRates(20000);
     const uint16_t controls[] = {0x0B7F /* upward */, 0x077F /* downward */,
                                  0x0F7F /* toward zero */, 0x027F /* 53 bits */,
