@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "fpu.h"
 #include "preloaded_pools.h"
 #include "stepper.h"
 
@@ -64,9 +65,9 @@ void x87Floor(float *trajectory, float x0, float y0, float z0, float sigma, floa
         x += s * col[0];
         y += s * col[1];
         z += s * col[2];
-        __asm__("fsts %0" : "=m"(col[0]), "+t"(x));
-        __asm__("fsts %0" : "=m"(col[1]), "+t"(y));
-        __asm__("fsts %0" : "=m"(col[2]), "+t"(z));
+        storeSingle(col + 0, x);
+        storeSingle(col + 1, y);
+        storeSingle(col + 2, z);
     }
 }
 
