@@ -237,19 +237,26 @@ static void guarded(F f) {
     callExit = outer;
 }
 
-CallResult call(Module &m, int nlhs, const std::vector<mxArray *> &inputs) {
-    CallResult r;
+// Runs f() as the host's work for module m (a call, or the exit callback at
+// clear), reporting into r.
+template <typename F>
+static void runFor(Module &m, CallResult &r, F f) {
     HostState &h = host();
     h.current = &m;
     h.result = &r;
     h.inCall = true;
     h.createdInCall.clear();
+    guarded(f);
+    h.inCall = false;
+}
+
+CallResult call(Module &m, int nlhs, const std::vector<mxArray *> &inputs) {
+    CallResult r;
+    HostState &h = host();
     std::vector<mxArray *> plhs(nlhs > 1 ? nlhs : 1, nullptr);
     std::vector<const mxArray *> prhs(inputs.begin(), inputs.end());
     const auto before = snapshot(inputs);
-
-    guarded([&] { m.entry(nlhs, plhs.data(), static_cast<int>(prhs.size()), prhs.data()); });
-    h.inCall = false;
+    runFor(m, r, [&] { m.entry(nlhs, plhs.data(), static_cast<int>(prhs.size()), prhs.data()); });
 
     // Arrays this call created: outputs go to the test, persistent ones stay
     // with the deliverable, the rest are leaks (discarded silently when the
@@ -285,12 +292,9 @@ CallResult call(Module &m, int nlhs, const std::vector<mxArray *> &inputs) {
 CallResult clear(Module &m) {
     CallResult r;
     HostState &h = host();
-    h.current = &m;
-    h.result = &r;
-    h.inCall = true;
-    h.createdInCall.clear();
-    if (m.atExit) guarded([&] { m.atExit(); });
-    h.inCall = false;
+    runFor(m, r, [&] {
+        if (m.atExit) m.atExit();
+    });
     std::vector<mxArray *> left;
     for (mxArray *a : h.live)
         if (a->owner == m.id) left.push_back(a);
