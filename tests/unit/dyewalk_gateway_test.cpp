@@ -42,12 +42,6 @@ TEST_F(DyewalkGateway, NoInputsPrintsTheBannerOnlyWhateverTheOutputs) {
     }
 }
 
-bool createsSomething(const emu::CallResult &r) {
-    for (const std::string &op : r.ops)
-        if (op.rfind("mxCreate", 0) == 0 || op == "mexCallMATLAB" || op == "mexAtExit") return true;
-    return false;
-}
-
 TEST_F(DyewalkGateway, CountsOfInputsAndOutputsAreCheckedFirst) {
     struct Case {
         int nlhs, nrhs;

@@ -60,3 +60,9 @@ int generatorCallsOf(const emu::CallResult &r, const std::string &name) {
     for (const auto &g : r.generatorCalls) n += g.name == name;
     return n;
 }
+
+bool createsSomething(const emu::CallResult &r) {
+    for (const std::string &op : r.ops)
+        if (op.rfind("mxCreate", 0) == 0 || op == "mexCallMATLAB" || op == "mexAtExit") return true;
+    return false;
+}

@@ -36,5 +36,7 @@ void scriptUniformDraws(const std::vector<float> &draws);
 bool contains(const std::vector<std::string> &ops, const std::string &op);
 int countOf(const std::vector<std::string> &ops, const std::string &op);
 int generatorCallsOf(const emu::CallResult &r, const std::string &name);
+// True when the call created an array, called the host or set up the pools.
+bool createsSomething(const emu::CallResult &r);
 
 #endif

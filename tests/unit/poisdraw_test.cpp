@@ -155,12 +155,6 @@ TEST_F(Poisdraw, CallersRoundingModeIsKeptAndTheTruncationStaysLocal) {
     EXPECT_EQ(csr, 0x5F80u);
 }
 
-bool createsSomething(const emu::CallResult &r) {
-    for (const std::string &op : r.ops)
-        if (op.rfind("mxCreate", 0) == 0 || op == "mexCallMATLAB" || op == "mexAtExit") return true;
-    return false;
-}
-
 TEST_F(Poisdraw, MessagesInTheirOrderBeforeAnythingIsCreated) {
     mxArray *ok1 = emu::makeSingle(1);
     struct Case {
