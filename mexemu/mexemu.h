@@ -68,6 +68,8 @@ MEXEMU_API mxArray *makeSingles(const std::vector<float> &values, const std::vec
 MEXEMU_API mxArray *makeString(const std::string &text);
 MEXEMU_API void releaseTestArrays();
 
+// Bytes per element of a class; 0 for classes that hold no element data here.
+MEXEMU_API size_t elementSize(mxClassID cls);
 MEXEMU_API std::vector<size_t> dimensions(const mxArray *a);
 MEXEMU_API mxClassID classOf(const mxArray *a);
 MEXEMU_API std::vector<float> singles(const mxArray *a);

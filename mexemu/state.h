@@ -45,7 +45,6 @@ void note(const char *op);
 void problem(const std::string &what);
 mxArray *newArray(mxClassID cls, const std::vector<size_t> &dims, bool complex, int owner);
 void freeArray(mxArray *a);
-size_t elementSize(mxClassID cls);
 size_t numberOfElements(const mxArray *a);
 std::string describe(const mxArray *a);
 std::string textOf(const mxArray *a);

@@ -84,22 +84,12 @@ void fillElement(Choices &c, mxClassID cls, unsigned char *p) {
     }
 }
 
-size_t elementBytes(mxClassID cls) {
-    switch (cls) {
-    case mxDOUBLE_CLASS: case mxINT64_CLASS: case mxUINT64_CLASS: return 8;
-    case mxSINGLE_CLASS: case mxINT32_CLASS: case mxUINT32_CLASS: return 4;
-    case mxINT16_CLASS: case mxUINT16_CLASS: case mxCHAR_CLASS: return 2;
-    case mxINT8_CLASS: case mxUINT8_CLASS: case mxLOGICAL_CLASS: return 1;
-    default: return 0;
-    }
-}
-
 bool isNumeric(mxClassID cls) { return cls == mxDOUBLE_CLASS || cls == mxSINGLE_CLASS || (cls >= mxINT8_CLASS && cls <= mxUINT64_CLASS); }
 
 mxArray *arrayOf(Choices &c, mxClassID cls, const std::vector<size_t> &dims, bool complex) {
     mxArray *a = emu::makeArray(cls, dims, complex);
     unsigned char *p = static_cast<unsigned char *>(mxGetData(a));
-    const size_t size = elementBytes(cls);
+    const size_t size = emu::elementSize(cls);
     if (p != nullptr && size != 0) {
         const size_t n = mxGetNumberOfElements(a);
         for (size_t i = 0; i < n; ++i) fillElement(c, cls, p + i * size);
