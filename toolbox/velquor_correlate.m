@@ -1,5 +1,5 @@
 % -*- texinfo -*-
-% @deftypefn  {} {[@var{tau}, @var{G}, @var{se}] =} velquor_correlate (@var{x}, @var{y}, 'BinTime', @var{dt})
+% @deftypefn  {} {[@var{tau}, @var{G}, @var{se}, @var{Gs}] =} velquor_correlate (@var{x}, @var{y}, 'BinTime', @var{dt})
 % @deftypefnx {} {[@var{tau}, @var{G}, @var{se}] =} velquor_correlate (@var{t}, @var{u}, 'Timestamps', true, 'BinTime', @var{dt}, @dots{})
 % @deftypefnx {} {[@dots{}] =} velquor_correlate (@dots{}, @var{name}, @var{value}, @dots{})
 % Multiple-tau correlation of photon counts or of photon arrival times.
@@ -31,7 +31,9 @@
 %
 % @var{se} is the standard error of each G, from the spread of G over
 % 'Segments' equal pieces of the trace (std/sqrt(pieces)); NaN where fewer
-% than two pieces hold the lag.
+% than two pieces hold the lag.  @var{Gs} holds those pieces' G, one
+% column each: @code{velquor_fit_fcs} fits them for honest errors of its
+% parameters (the errors of neighbouring lags are correlated).
 %
 % Options:
 % @table @code
@@ -59,7 +61,7 @@
 % @seealso{velquor_fit_fcs, velquor_theory, mtcorrelate}
 % @end deftypefn
 
-function [tau, G, se] = velquor_correlate (x, y, varargin)
+function [tau, G, se, Gs] = velquor_correlate (x, y, varargin)
   me = 'velquor_correlate';
   if (nargin < 2)
     error ('velquor:velquor_correlate:nargin', '%s: expected X, Y and options (Y = [] for the autocorrelation)', me);
@@ -121,7 +123,7 @@ function [tau, G, se] = velquor_correlate (x, y, varargin)
   R = sums (data, 0, bins, r.Timestamps, L, maxlag);
   tau = R(:, 1) * dt;
   G = ratio (R);
-  if (isargout (3))
+  if (isargout (3) || isargout (4))
     % The same lags over each piece of the trace; lags too long for a
     % piece stay NaN there.
     piece = floor (bins / K);
@@ -241,6 +243,9 @@ end
 %! [tau, G, se] = velquor_correlate (x, [], 'BinTime', 1, 'MaxLag', 2e4);
 %! z = G ./ se;
 %! assert (all (isfinite (z)));
+%! [~, ~, se2, Gs] = velquor_correlate (x, [], 'BinTime', 1, 'MaxLag', 2e4);
+%! assert (size (Gs), [numel(G), 10]);
+%! assert (se2, std (Gs, 0, 2) / sqrt (10), 1e-15);
 %! assert (mean (abs (z) < 3) > 0.95);
 %! assert (mean (abs (z) < 0.1) < 0.2);
 %! % The error of the first lag, against Poisson theory: the products

@@ -1,6 +1,6 @@
 % -*- texinfo -*-
 % @deftypefn  {} {@var{fit} =} velquor_fit_fcs (@var{tau}, @var{G}, 'Profile', @var{prof})
-% @deftypefnx {} {@var{fit} =} velquor_fit_fcs (@dots{}, 'SE', @var{se}, 'Offset', @var{c})
+% @deftypefnx {} {@var{fit} =} velquor_fit_fcs (@dots{}, 'SE', @var{se}, 'Offset', @var{c}, 'Segments', @var{Gs})
 % Least-squares fit of free diffusion through a Gaussian detection profile
 % to a correlation curve.
 %
@@ -27,13 +27,22 @@
 % @code{'fit'} (default): fitted as a free parameter; or a fixed value,
 % such as the -1/M of M molecules in a closed volume
 % (@code{velquor_theory}'s @code{Offset}).
+% @item 'Segments'
+% the same correlation over K independent pieces of the measurement, one
+% column each (the fourth output of @code{velquor_correlate}).  Each
+% column is fitted as @var{G} is, and the standard errors are the spread
+% of those fits, std/sqrt(K).
 % @end table
 %
 % @var{fit} has the fields @code{D}, @code{N}, @code{TauD}, @code{G0},
 % @code{Offset}, their standard errors @code{Dse}, @code{Nse},
-% @code{TauDse}, @code{G0se}, @code{Offsetse} (0 for a fixed offset), from
-% the fit's covariance scaled by the reduced chi-square @code{Chi2}, and
-% @code{Model}, the fitted curve as a function of tau.  The fit is the
+% @code{TauDse}, @code{G0se}, @code{Offsetse} (0 for a fixed offset),
+% the reduced chi-square @code{Chi2}, and @code{Model}, the fitted curve
+% as a function of tau.  Without 'Segments' the errors come from the fit's
+% covariance, scaled by @code{Chi2} when that exceeds 1.  That covariance
+% treats the lags as independent, but the errors of neighbouring lags of
+% a correlation are not: in simulations such errors come out 2 to 5 times
+% too small, so give 'Segments' wherever the errors matter.  The fit is the
 % Levenberg-Marquardt routine @code{leasqr} of the @code{optim} package,
 % which is loaded when it is not yet on the path.
 %
@@ -52,7 +61,7 @@ function fit = velquor_fit_fcs (tau, G, varargin)
   if (nargin < 2)
     error ('velquor:velquor_fit_fcs:nargin', '%s: expected TAU, G and ''Profile''', me);
   end
-  r = parse_options (me, struct ('Profile', [], 'SE', [], 'Offset', 'fit'), varargin);
+  r = parse_options (me, struct ('Profile', [], 'SE', [], 'Offset', 'fit', 'Segments', []), varargin);
   require (tau, 'tau', {'numeric'}, {'real', 'vector', 'positive', 'finite'}, me);
   require (G, 'G', {'numeric'}, {'real', 'vector', 'numel', numel(tau)}, me);
   prof = r.Profile;
@@ -83,6 +92,40 @@ function fit = velquor_fit_fcs (tau, G, varargin)
   y = y(use);
   w = w(use);
 
+  if (~ isempty (r.Segments))
+    require (r.Segments, 'Segments', {'numeric'}, {'real', '2d', 'nrows', numel(tau)}, me);
+    if (columns (r.Segments) < 2)
+      error ('velquor:velquor_fit_fcs:Segments', '%s: ''Segments'' needs at least two columns', me);
+    end
+  end
+  fit = fit_curve (prof, t, y, w, fixed, r.Offset, free, [], me);
+  if (~ isempty (r.Segments))
+    % Each piece from the whole curve's parameters; the spread of the
+    % pieces' fits is the error of the whole.
+    Gs = double (r.Segments);
+    names = {'D', 'N', 'TauD', 'G0', 'Offset'};
+    values = NaN (columns (Gs), numel (names));
+    for k = 1:columns (Gs)
+      yk = Gs(use, k);
+      ok = isfinite (yk);
+      if (nnz (ok) <= free)
+        continue;
+      end
+      fk = fit_curve (prof, t(ok), yk(ok), w(ok), fixed, r.Offset, free, fit, me);
+      values(k, :) = cellfun (@(n) fk.(n), names);
+    end
+    good = all (isfinite (values), 2);
+    spread = std (values(good, :), 0, 1) / sqrt (nnz (good));
+    for i = 1:numel (names)
+      fit.([names{i} 'se']) = spread(i);
+    end
+    if (fixed)
+      fit.Offsetse = 0;
+    end
+  end
+end
+
+function fit = fit_curve (prof, t, y, w, fixed, offset, free, start, me)
   if (strcmp (prof.Kind, 'gaussian3d'))
     kappa2 = (prof.Z0 / prof.W0)^2;
     shape = @(t, tauD) 1 ./ ((1 + t / tauD) .* sqrt (1 + t / (kappa2 * tauD)));
@@ -94,9 +137,9 @@ function fit = velquor_fit_fcs (tau, G, varargin)
   model = @(t, p) p(1) * shape (t, exp (p(2))) + p(3);
 
   % Start: the offset from the last lags, G0 from the first, TauD where
-  % the curve has fallen to half.
+  % the curve has fallen to half; or the given fit.
   if (fixed)
-    c0 = double (r.Offset);
+    c0 = double (offset);
   else
     c0 = mean (y(max (1, end - 2):end));
   end
@@ -106,6 +149,9 @@ function fit = velquor_fit_fcs (tau, G, varargin)
     half = numel (t);
   end
   p0 = [g0; log(t(half)); c0];
+  if (~ isempty (start))
+    p0 = [start.G0; log(start.TauD); start.Offset];
+  end
   dp = [1e-4; 1e-4; 1e-4];
   if (fixed)
     dp(3) = 0;
@@ -123,11 +169,15 @@ function fit = velquor_fit_fcs (tau, G, varargin)
     warning ('velquor:velquor_fit_fcs:convergence', '%s: the fit did not converge', me);
   end
   % leasqr scales the covariance by the residual variance of the weighted
-  % fit; report that as the reduced chi-square.
+  % fit, chi2; take the unscaled one while chi2 < 1, as the weights then
+  % carry the errors.  The covariance covers the free parameters only.
   chi2 = sum ((w .* (y - f)).^2) / (numel (y) - free);
-  % The covariance covers the free parameters only.
   s = zeros (3, 1);
-  s(dp ~= 0) = sqrt (max (diag (covp), 0));
+  scale = min (chi2, 1);
+  if (scale == 0)
+    scale = 1;   % an exact curve: no error either way
+  end
+  s(dp ~= 0) = sqrt (max (diag (covp), 0) / scale);
   tauD = exp (p(2));
   D = prof.W0^2 / (4 * tauD);
   fit = struct ('D', D, 'Dse', D * s(2), 'N', 1 / p(1), 'Nse', s(1) / p(1)^2, ...
@@ -191,6 +241,24 @@ end
 %! assert (std (Du) > 1.2 * std (D));
 
 %!test
+%! % Pieces whose amplitude varies as a whole (as the molecules' occupancy
+%! % of a piece does): the covariance misses that error, the spread of
+%! % the pieces' fits finds it.
+%! randn ('state', 8);
+%! truth = 0.5 ./ (1 + tau / 1e-4);
+%! K = 10;
+%! Gs = truth .* (1 + 0.05 * randn (1, K)) + 0.002 * randn (numel (tau), K);
+%! G = mean (Gs, 2);
+%! se = std (Gs, 0, 2) / sqrt (K);
+%! fit = velquor_fit_fcs (tau, G, 'Profile', prof2, 'SE', se);
+%! pieces = velquor_fit_fcs (tau, G, 'Profile', prof2, 'SE', se, 'Segments', Gs);
+%! assert ([pieces.G0, pieces.TauD], [fit.G0, fit.TauD]);
+%! want = 0.5 * 0.05 / sqrt (K);
+%! assert (pieces.G0se, want, 0.5 * want);
+%! assert (fit.G0se < want / 2);
+%! assert (pieces.Nse, pieces.G0se / pieces.G0^2, 0.2 * pieces.Nse);
+
+%!test
 %! % Lags without an error (NaN se) are left out, and so is a NaN G.
 %! G = 0.3 ./ (1 + tau / 1e-4);
 %! se = 0.01 * ones (size (tau));
@@ -205,4 +273,6 @@ end
 %!error id=velquor:velquor_fit_fcs:G velquor_fit_fcs (tau, tau(1:end-1), 'Profile', prof3)
 %!error id=velquor:velquor_fit_fcs:G velquor_fit_fcs (tau(1:3), [1 2 3], 'Profile', prof3)
 %!error id=velquor:velquor_fit_fcs:tau velquor_fit_fcs (-tau, tau, 'Profile', prof3)
+%!error id=velquor:velquor_fit_fcs:Segments velquor_fit_fcs (tau, tau, 'Profile', prof3, 'Segments', tau)
+%!error id=velquor:velquor_fit_fcs:Segments velquor_fit_fcs (tau, tau, 'Profile', prof3, 'Segments', ones (3, 2))
 %!error id=velquor:velquor_fit_fcs:Offset velquor_fit_fcs (tau, tau, 'Profile', prof3, 'Offset', 'free')
