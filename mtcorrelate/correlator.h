@@ -27,8 +27,11 @@ struct LagSums {
 
 // Merges equal bins of an ascending list of bin indices into a stream.
 Stream streamFromSortedBins(const double *bins, size_t n);
-// The nonzero elements of a count trace as a stream.
-Stream streamFromCounts(const double *counts, size_t n);
+// The nonzero elements of a count trace as a stream; false, with the
+// stream incomplete, at the first count that is negative or not finite.
+bool streamFromCounts(const double *counts, size_t n, Stream *s);
+// The bins first .. first+count-1 of a stream, renumbered from zero.
+Stream slice(const Stream &s, int64_t first, int64_t count);
 
 // Levels of doubling bin width: level 0 has lags 1 .. 2L, level l > 0 the
 // lags (L+1) 2^l .. 2L 2^l, each the sum of 2^l bins; lags up to maxLag bins,
