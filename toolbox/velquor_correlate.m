@@ -200,7 +200,19 @@ end
 %!   assert (G, Gr, 1e-12);
 %! end
 %! assert (tau(1:33)', [1:32, 34]);
+%! % Each piece behind the standard errors is the correlation of that
+%! % stretch of the trace alone; lags longer than a piece are NaN there.
+%! [~, G, se, Gs] = velquor_correlate (x, y, 'BinTime', 1, 'MaxLag', 5000, 'Segments', 7);
+%! piece = floor (n / 7);
+%! for k = [1 4 7]
+%!   part = (k - 1) * piece + (1:piece);
+%!   [~, Gk] = velquor_correlate (x(part), y(part), 'BinTime', 1, 'MaxLag', piece - 1);
+%!   assert (Gs(1:numel (Gk), k), Gk, 1e-12);
+%!   assert (all (isnan (Gs(numel (Gk) + 1:end, k))));
+%! end
+%! assert (numel (Gk) < numel (G));
 %! assert (tau(end) <= 3000 && tau(end) + 32 * 2 ^ floor (log2 (tau(end) / 32) + 1) > 3000);
+
 
 %!test
 %! % Photon times give exactly the correlation of their binned trace, with
