@@ -123,23 +123,24 @@ Stream coarsen(const Stream &s, int64_t coarseBins) {
 
 }  // namespace
 
-std::vector<LagSums> correlate(const Stream &x0, const Stream &y0, bool same, int64_t bins,
-                               int lagsPerOctave, int64_t maxLag) {
-    std::vector<LagSums> out;
-    // Level 0 reads the given streams; each later level its own sums.
+namespace {
+
+// The levels from `level` on, for streams x and y of that level (`bins`
+// bins of `width` finest bins each), appended to out.
+void correlateLevels(const Stream &x0, const Stream &y0, bool same, int64_t bins, int64_t L,
+                     int64_t maxLag, int level, std::vector<LagSums> &out) {
     Stream xl, yl;
     const Stream *x = &x0;
     const Stream *y = same ? &x0 : &y0;
-    const int64_t L = lagsPerOctave;
-    int64_t width = 1;
-    for (int level = 0; bins > 0; ++level) {
+    int64_t width = int64_t{1} << level;
+    for (; bins > 0; ++level) {
         const std::vector<double> rx = runningSums(*x);
         const std::vector<double> ry = same ? rx : runningSums(*y);
         const double totalY = ry.empty() ? 0.0 : ry.back();
         const int64_t first = level == 0 ? 1 : L + 1;
         const std::vector<double> sums = products(*x, *y, first, 2 * L);
         for (int64_t q = first; q <= 2 * L; ++q) {
-            if (q * width > maxLag || q >= bins) return out;
+            if (q * width > maxLag || q >= bins) return;
             LagSums s;
             s.lag = q * width;
             s.products = sums[static_cast<size_t>(q)];
@@ -158,6 +159,116 @@ std::vector<LagSums> correlate(const Stream &x0, const Stream &y0, bool same, in
             yl = coarsen(*y, bins);
             y = &yl;
         }
+    }
+}
+
+// sum[k] += x[t] y[t + first + k] over the bins t of x, for k < N and
+// only while t + first + k < bins: N running sums that stay in registers.
+template <int N>
+void shiftedDots(const double *x, const double *y, int64_t bins, int64_t first, double *sum) {
+    double acc[N];
+    for (int k = 0; k < N; ++k) acc[k] = sum[k];
+    for (int64_t t = 0; t < bins; ++t) {
+        const double xt = x[t];
+        const double *later = y + t + first;
+        if (t + first + N <= bins) {
+            for (int k = 0; k < N; ++k) acc[k] += xt * later[k];
+        } else {
+            for (int k = 0; k < N && t + first + k < bins; ++k) acc[k] += xt * later[k];
+        }
+    }
+    for (int k = 0; k < N; ++k) sum[k] = acc[k];
+}
+
+// One level of a dense trace (x == y for the autocorrelation), read bin by
+// bin: all its lags first .. 2L at once. The sums take their terms in the
+// same order as the photon-by-photon walk of correlateLevels (the empty
+// bins add zeros), so the two give the same result. False once the lags
+// reach maxLag or the trace's end.
+bool levelDense(const double *x, const double *y, int64_t bins, int64_t L, int64_t first,
+                int64_t width, int64_t maxLag, std::vector<LagSums> &out) {
+    const int64_t count = 2 * L - first + 1;
+    std::vector<double> sums(static_cast<size_t>(count), 0.0);
+    switch (count) {
+        case 8: shiftedDots<8>(x, y, bins, first, sums.data()); break;
+        case 16: shiftedDots<16>(x, y, bins, first, sums.data()); break;
+        default: shiftedDots<32>(x, y, bins, first, sums.data()); break;
+    }
+    // Running sums as the sparse walk forms them, in order over the whole
+    // trace: of x up to each of its last 2L+1 bins, of y up to each of its
+    // first 2L+1.
+    const int64_t tail = std::max<int64_t>(0, bins - 2 * L - 1);
+    std::vector<double> runX(static_cast<size_t>(2 * L + 1), 0.0);
+    std::vector<double> prefixY(static_cast<size_t>(2 * L + 2), 0.0);
+    double tx = 0.0, ty = 0.0;
+    for (int64_t t = 0; t < bins; ++t) {
+        tx += x[t];
+        ty += y[t];
+        if (t >= tail) runX[static_cast<size_t>(t - tail)] = tx;
+        if (t < 2 * L + 1) prefixY[static_cast<size_t>(t + 1)] = ty;
+    }
+    for (int64_t q = first; q <= 2 * L; ++q) {
+        if (q * width > maxLag || q >= bins) return false;
+        LagSums s;
+        s.lag = q * width;
+        s.products = sums[static_cast<size_t>(q - first)];
+        s.early = runX[static_cast<size_t>(bins - q - 1 - tail)];
+        s.late = ty - prefixY[static_cast<size_t>(q)];
+        s.pairs = static_cast<double>(bins - q);
+        out.push_back(s);
+    }
+    return true;
+}
+
+// Bins 2b and 2b+1 of `from` summed into bin b of `to` (which may be
+// `from` itself), for the `bins` bins of the next level.
+void pairUp(const double *from, double *to, int64_t bins) {
+    for (int64_t b = 0; b < bins; ++b) to[b] = from[2 * b] + from[2 * b + 1];
+}
+
+}  // namespace
+
+std::vector<LagSums> correlate(const Stream &x0, const Stream &y0, bool same, int64_t bins,
+                               int lagsPerOctave, int64_t maxLag) {
+    std::vector<LagSums> out;
+    correlateLevels(x0, y0, same, bins, lagsPerOctave, maxLag, 0, out);
+    return out;
+}
+
+bool isDense(const double *counts, size_t n) {
+    const size_t m = std::min<size_t>(n, 65536);
+    size_t occupied = 0;
+    for (size_t i = 0; i < m; ++i) occupied += counts[i] != 0.0;
+    return occupied * 8 > m;
+}
+
+bool validCounts(const double *counts, size_t n) {
+    bool bad = false;
+    for (size_t i = 0; i < n; ++i) bad |= !(counts[i] >= 0.0 && counts[i] <= DBL_MAX);
+    return !bad;
+}
+
+std::vector<LagSums> correlateDense(const double *x, const double *y, int64_t bins,
+                                    int lagsPerOctave, int64_t maxLag) {
+    std::vector<LagSums> out;
+    const bool same = x == y;
+    const int64_t L = lagsPerOctave;
+    if (!levelDense(x, y, bins, L, 1, 1, maxLag, out)) return out;
+    // The later levels in one buffer per trace, each summed in place from
+    // the one before.
+    bins >>= 1;
+    std::vector<double> xs(static_cast<size_t>(bins)), ys;
+    pairUp(x, xs.data(), bins);
+    if (!same) {
+        ys.resize(static_cast<size_t>(bins));
+        pairUp(y, ys.data(), bins);
+    }
+    for (int64_t width = 2; bins > 0; width <<= 1) {
+        const double *yl = same ? xs.data() : ys.data();
+        if (!levelDense(xs.data(), yl, bins, L, L + 1, width, maxLag, out)) break;
+        bins >>= 1;
+        pairUp(xs.data(), xs.data(), bins);
+        if (!same) pairUp(ys.data(), ys.data(), bins);
     }
     return out;
 }

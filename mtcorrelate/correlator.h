@@ -40,4 +40,13 @@ Stream slice(const Stream &s, int64_t first, int64_t count);
 std::vector<LagSums> correlate(const Stream &x, const Stream &y, bool same, int64_t bins,
                                int lagsPerOctave, int64_t maxLag);
 
+// The same for count traces read in place, for traces with counts in many
+// bins (x == y for the autocorrelation); same result as correlate() on
+// their streams. isDense tells from the first bins which one is faster;
+// validCounts checks for finite nonnegative counts.
+bool isDense(const double *counts, size_t n);
+bool validCounts(const double *counts, size_t n);
+std::vector<LagSums> correlateDense(const double *x, const double *y, int64_t bins,
+                                    int lagsPerOctave, int64_t maxLag);
+
 #endif

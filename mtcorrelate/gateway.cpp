@@ -64,8 +64,9 @@ double ratio(const LagSums &r) { return r.products * r.pairs / (r.early * r.late
 
 // G of each of K equal pieces of the trace (a last partial piece is left
 // out), on the lags of the whole; NaN where a piece is too short for a lag.
-mxArray *pieces(const Stream &x, const Stream &y, bool same, int64_t bins, int L, int64_t maxLag,
-                size_t rows, int64_t K) {
+// rowsOf(first, count, maxLag) correlates the bins first .. first+count-1.
+template <typename Correlate>
+mxArray *pieces(Correlate rowsOf, int64_t bins, int64_t maxLag, size_t rows, int64_t K) {
     mxArray *g = mxCreateDoubleMatrix(rows, static_cast<size_t>(K), mxREAL);
     double *p = static_cast<double *>(mxGetData(g));
     const int64_t piece = bins / K;
@@ -73,10 +74,7 @@ mxArray *pieces(const Stream &x, const Stream &y, bool same, int64_t bins, int L
         double *column = p + k * rows;
         for (size_t i = 0; i < rows; ++i) column[i] = NAN;
         if (piece < 2) continue;
-        const Stream xk = slice(x, k * piece, piece);
-        Stream yk;
-        if (!same) yk = slice(y, k * piece, piece);
-        const std::vector<LagSums> r = correlate(xk, yk, same, piece, L, std::min(maxLag, piece - 1));
+        const std::vector<LagSums> r = rowsOf(k * piece, piece, std::min(maxLag, piece - 1));
         for (size_t i = 0; i < r.size() && i < rows; ++i) column[i] = ratio(r[i]);
     }
     return g;
@@ -122,21 +120,41 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
         const double *yv = same ? xv : static_cast<const double *>(mxGetData(y));
         const size_t nx = mxGetNumberOfElements(x);
         const size_t ny = same ? nx : mxGetNumberOfElements(y);
-        Stream sx, sy;
-        if (timestamps) {
-            sx = streamFromSortedBins(xv, nx);
-            if (!same) sy = streamFromSortedBins(yv, ny);
+        const int64_t n = static_cast<int64_t>(bins);
+        const int octave = static_cast<int>(L);
+        const int64_t most = static_cast<int64_t>(maxLag);
+        const int64_t K64 = static_cast<int64_t>(K);
+        // Count traces with counts in many bins are read in place; sparse
+        // ones, and photons, as streams of their occupied bins.
+        const bool dense = !timestamps && (isDense(xv, nx) || (!same && isDense(yv, ny)));
+        if (dense) {
+            badCounts = !validCounts(xv, nx) || (!same && !validCounts(yv, ny));
+            if (!badCounts) {
+                const std::vector<LagSums> rows = correlateDense(xv, yv, n, octave, most);
+                plhs[0] = table(rows);
+                auto rowsOf = [&](int64_t first, int64_t count, int64_t lag) {
+                    return correlateDense(xv + first, yv + first, count, octave, lag);
+                };
+                if (nlhs == 2) plhs[1] = pieces(rowsOf, n, most, rows.size(), K64);
+            }
         } else {
-            badCounts = !streamFromCounts(xv, nx, &sx) || (!same && !streamFromCounts(yv, ny, &sy));
-        }
-        if (!badCounts) {
-            const int64_t n = static_cast<int64_t>(bins);
-            const int octave = static_cast<int>(L);
-            const int64_t most = static_cast<int64_t>(maxLag);
-            const std::vector<LagSums> rows = correlate(sx, sy, same, n, octave, most);
-            plhs[0] = table(rows);
-            if (nlhs == 2)
-                plhs[1] = pieces(sx, sy, same, n, octave, most, rows.size(), static_cast<int64_t>(K));
+            Stream sx, sy;
+            if (timestamps) {
+                sx = streamFromSortedBins(xv, nx);
+                if (!same) sy = streamFromSortedBins(yv, ny);
+            } else {
+                badCounts = !streamFromCounts(xv, nx, &sx) || (!same && !streamFromCounts(yv, ny, &sy));
+            }
+            if (!badCounts) {
+                const std::vector<LagSums> rows = correlate(sx, sy, same, n, octave, most);
+                plhs[0] = table(rows);
+                auto rowsOf = [&](int64_t first, int64_t count, int64_t lag) {
+                    Stream yk;
+                    if (!same) yk = slice(sy, first, count);
+                    return correlate(slice(sx, first, count), yk, same, count, octave, lag);
+                };
+                if (nlhs == 2) plhs[1] = pieces(rowsOf, n, most, rows.size(), K64);
+            }
         }
     } catch (const std::bad_alloc &) {
         outOfMemory = true;

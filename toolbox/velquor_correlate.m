@@ -200,6 +200,12 @@ end
 %!   assert (G, Gr, 1e-12);
 %! end
 %! assert (tau(1:33)', [1:32, 34]);
+%! % A sparse trace takes the correlator's other way, photon by photon
+%! % instead of bin by bin (the timestamps below compare the two ways).
+%! keep = rand (n, 1) < 0.03;
+%! [tau, G] = velquor_correlate (x .* keep, y .* keep, 'BinTime', 1, 'MaxLag', 3000);
+%! [lag, Gr] = reference (x .* keep, y .* keep, 8, 3000);
+%! assert (G, Gr, 1e-12);
 %! % Each piece behind the standard errors is the correlation of that
 %! % stretch of the trace alone; lags longer than a piece are NaN there.
 %! [~, G, se, Gs] = velquor_correlate (x, y, 'BinTime', 1, 'MaxLag', 5000, 'Segments', 7);
@@ -216,7 +222,8 @@ end
 
 %!test
 %! % Photon times give exactly the correlation of their binned trace, with
-%! % photons on bin edges in the earlier bin.
+%! % photons on bin edges in the earlier bin.  (The trace is dense, the
+%! % photons sparse: the correlator's two ways agree.)
 %! rand ('state', 2);
 %! dt = 0.5;
 %! edges = (1:50)' * dt;
