@@ -20,40 +20,55 @@ Stream streamFromSortedBins(const double *bins, size_t n) {
     return s;
 }
 
-bool streamFromCounts(const double *counts, size_t n, Stream *s) {
-    // Photon traces are mostly +0.0: blocks of eight whose bits are all
-    // zero are skipped with one test. The others are gathered without
-    // branches (a -0.0 lands there too, and is dropped as zero), which
-    // keeps dense traces, where every other bin holds a count, as fast.
-    const size_t block = 8;
+namespace {
+
+// Whether the n words at p are all zero bits (+0.0): one OR over them.
+template <size_t N>
+bool allZero(const double *p) {
+    uint64_t any = 0;
+    for (size_t j = 0; j < N; ++j) {
+        uint64_t bits;
+        std::memcpy(&bits, p + j, sizeof bits);
+        any |= bits;
+    }
+    return any == 0;
+}
+
+// Appends the nonzero counts of bins first .. first+m-1 without branches
+// (a -0.0 is dropped as zero); false if one is negative or not finite.
+bool gather(const double *counts, size_t first, size_t m, Stream *s) {
+    int64_t bins[32];
+    double weights[32];
     bool bad = false;
+    size_t k = 0;
+    for (size_t j = 0; j < m; ++j) {
+        const double c = counts[first + j];
+        bad |= !(c >= 0.0 && c <= DBL_MAX);   // negative, infinite or NaN
+        bins[k] = static_cast<int64_t>(first + j);
+        weights[k] = c;
+        k += c != 0.0;
+    }
+    s->bin.insert(s->bin.end(), bins, bins + k);
+    s->weight.insert(s->weight.end(), weights, weights + k);
+    return !bad;
+}
+
+}  // namespace
+
+bool streamFromCounts(const double *counts, size_t n, Stream *s) {
+    // Photon traces are mostly +0.0: blocks of 32 whose bits are all zero
+    // are skipped with one test, the others gathered without branches,
+    // which keeps dense traces, with a count in every other bin, as fast.
     // Room for every bin up front: the pages that stay unused are never
     // touched, and growing would copy the stream again and again.
     s->bin.reserve(n);
     s->weight.reserve(n);
-    int64_t bins[block];
-    double weights[block];
-    for (size_t i = 0; i < n; i += block) {
-        const size_t m = std::min(block, n - i);
-        uint64_t any = 0;
-        for (size_t j = 0; j < m; ++j) {
-            uint64_t bits;
-            std::memcpy(&bits, counts + i + j, sizeof bits);
-            any |= bits;
-        }
-        if (any == 0) continue;
-        size_t k = 0;
-        for (size_t j = 0; j < m; ++j) {
-            const double c = counts[i + j];
-            bad |= !(c >= 0.0 && c <= DBL_MAX);   // negative, infinite or NaN
-            bins[k] = static_cast<int64_t>(i + j);
-            weights[k] = c;
-            k += c != 0.0;
-        }
-        s->bin.insert(s->bin.end(), bins, bins + k);
-        s->weight.insert(s->weight.end(), weights, weights + k);
-    }
-    return !bad;
+    bool ok = true;
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        if (!allZero<32>(counts + i)) ok &= gather(counts, i, 32, s);
+    if (i < n) ok &= gather(counts, i, n - i, s);
+    return ok;
 }
 
 Stream slice(const Stream &s, int64_t first, int64_t count) {
@@ -74,11 +89,12 @@ double weightBelow(const Stream &s, const std::vector<double> &running, int64_t 
     return k == 0 ? 0.0 : running[k - 1];
 }
 
-std::vector<double> runningSums(const Stream &s) {
-    std::vector<double> r(s.weight.size());
+// Running sums of the weights, into r (whose memory is reused: fresh
+// large blocks cost a page fault for every page).
+void runningSums(const Stream &s, std::vector<double> &r) {
+    r.resize(s.weight.size());
     double total = 0.0;
     for (size_t i = 0; i < r.size(); ++i) r[i] = total += s.weight[i];
-    return r;
 }
 
 // Sums over i of x(i) y(i + q) for every q in first .. last (sum[q]), in
@@ -103,22 +119,29 @@ std::vector<double> products(const Stream &x, const Stream &y, int64_t first, in
 }
 
 // Pairs of neighbouring bins of s summed into one bin of the next level,
-// which has coarseBins bins; a last odd bin is dropped.
-Stream coarsen(const Stream &s, int64_t coarseBins) {
-    Stream c;
-    c.bin.reserve(s.bin.size());
-    c.weight.reserve(s.bin.size());
-    for (size_t i = 0; i < s.bin.size(); ++i) {
+// which has coarseBins bins, in c (which may be s itself: bin b is written
+// after bins 2b and 2b+1 are read); a last odd bin is dropped.
+void coarsen(const Stream &s, int64_t coarseBins, Stream &c) {
+    const size_t n = s.bin.size();
+    if (&c != &s) {
+        c.bin.resize(n);
+        c.weight.resize(n);
+    }
+    size_t out = 0;
+    for (size_t i = 0; i < n; ++i) {
         const int64_t b = s.bin[i] >> 1;
+        const double w = s.weight[i];
         if (b >= coarseBins) break;
-        if (!c.bin.empty() && c.bin.back() == b) {
-            c.weight.back() += s.weight[i];
+        if (out > 0 && c.bin[out - 1] == b) {
+            c.weight[out - 1] += w;
         } else {
-            c.bin.push_back(b);
-            c.weight.push_back(s.weight[i]);
+            c.bin[out] = b;
+            c.weight[out] = w;
+            ++out;
         }
     }
-    return c;
+    c.bin.resize(out);
+    c.weight.resize(out);
 }
 
 }  // namespace
@@ -129,13 +152,17 @@ namespace {
 // bins of `width` finest bins each), appended to out.
 void correlateLevels(const Stream &x0, const Stream &y0, bool same, int64_t bins, int64_t L,
                      int64_t maxLag, int level, std::vector<LagSums> &out) {
+    // The given streams for the first level, then their sums, level by
+    // level in the same memory.
     Stream xl, yl;
     const Stream *x = &x0;
     const Stream *y = same ? &x0 : &y0;
+    std::vector<double> rx, ryOwn;
     int64_t width = int64_t{1} << level;
     for (; bins > 0; ++level) {
-        const std::vector<double> rx = runningSums(*x);
-        const std::vector<double> ry = same ? rx : runningSums(*y);
+        runningSums(*x, rx);
+        if (!same) runningSums(*y, ryOwn);
+        const std::vector<double> &ry = same ? rx : ryOwn;
         const double totalY = ry.empty() ? 0.0 : ry.back();
         const int64_t first = level == 0 ? 1 : L + 1;
         const std::vector<double> sums = products(*x, *y, first, 2 * L);
@@ -151,12 +178,12 @@ void correlateLevels(const Stream &x0, const Stream &y0, bool same, int64_t bins
         }
         bins >>= 1;
         width <<= 1;
-        xl = coarsen(*x, bins);
+        coarsen(*x, bins, xl);
         x = &xl;
         if (same) {
             y = x;
         } else {
-            yl = coarsen(*y, bins);
+            coarsen(*y, bins, yl);
             y = &yl;
         }
     }

@@ -3,7 +3,7 @@ function [lag, G] = correlate_octave (x, L, maxlag, how, M)
   % (the same lags, blocks and normalisation), in vectorised Octave code:
   % the yardstick of the correlator's benchmark.  HOW is 'dense' (a dot
   % product of shifted copies of the trace per lag) or 'sparse' (the
-  % occupied bins only: a lookup table from bin to its place among them)
+  % occupied bins only, partners found with ismember)
   % for a count trace X; or 'stamps' for X the sorted bin indices (from 0)
   % of photons in a trace of M bins, then as 'sparse'.
   x = double (x(:));
@@ -31,8 +31,6 @@ function [lag, G] = correlate_octave (x, L, maxlag, how, M)
     if (strcmp (how, 'dense'))
       cs = cumsum (x);
     else
-      slot = zeros (M, 1);
-      slot(nz) = 1:numel (nz);
       cs = cumsum (v);
     end
     for q = qs
@@ -46,8 +44,7 @@ function [lag, G] = correlate_octave (x, L, maxlag, how, M)
         late = cs(M) - cs(q);
       else
         k = nnz (nz <= P);             % occupied bins with a partner q later
-        to = slot(nz(1:k) + q);
-        hit = find (to);
+        [hit, to] = ismember (nz(1:k) + q, nz);
         products = v(hit)' * v(to(hit));
         early = sum (v(1:k));
         late = cs(end) - sum (v(nz <= q));
