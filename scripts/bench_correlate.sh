@@ -13,4 +13,4 @@ cmake --build "$build" -j "$(nproc)" --target dyewalk_octave poisdraw_octave mtc
 mkdir -p "$build/bench"
 echo "Correlator benchmark..."
 octave-cli --norc --no-history --no-window-system --quiet \
-  --eval "addpath('$root/bench/octave'); correlate_benchmark('$build/octave', '$root/toolbox', '$build/bench/correlate.md')"
+  --eval "addpath('$root/bench/octave'); correlate_benchmark('$build/octave', '$root/toolbox', '$build/bench/correlate.md');"

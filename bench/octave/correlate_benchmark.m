@@ -2,8 +2,9 @@ function rows = correlate_benchmark (mexdir, toolbox, out)
   % CORRELATE_BENCHMARK  velquor_correlate (its inner loop the MEX-function
   % mtcorrelate) against the best of two vectorised Octave versions of the
   % same multiple-tau autocorrelation (correlate_octave), on simulated
-  % traces: the median of 5 runs each, after one warm-up.  Writes a
-  % Markdown table to OUT and prints it.
+  % traces.  The calls of a row take turns, 7 rounds after a warm-up, and
+  % each is the median of its rounds, so that a busy moment of the machine
+  % hits them alike.  Writes a Markdown table to OUT and prints it.
   addpath (mexdir);
   addpath (toolbox);
   prof = velquor_profile ('gaussian3d', 0.25, 0.75);
@@ -43,12 +44,13 @@ function rows = correlate_benchmark (mexdir, toolbox, out)
   rows = struct ('Case', {}, 'Bins', {}, 'Photons', {}, 'Mex', {}, 'Inner', {}, 'Octave', {}, 'Best', {});
   for i = 1:size (cases, 1)
     [name, x, mine, inner, theirs] = cases{i, :};
-    [tm, Gm] = timed (mine);
-    ti = timed (@() deal (0, inner ()));
-    times = zeros (1, numel (theirs));
-    for k = 1:numel (theirs)
-      [times(k), Go] = timed (theirs{k});
-      assert (max (abs (Go - Gm) ./ max (1, abs (Gm))) < 1e-12, '%s: results differ', name);
+    calls = [{mine, @() deal(0, inner ())}, theirs];
+    [t, out] = timed (calls);
+    tm = t(1);
+    ti = t(2);
+    times = t(3:end);
+    for k = 3:numel (out)
+      assert (max (abs (out{k} - out{1}) ./ max (1, abs (out{1}))) < 1e-12, '%s: results differ', name);
     end
     [best, k] = min (times);
     labels = {'dense', 'sparse'};
@@ -73,16 +75,22 @@ function rows = correlate_benchmark (mexdir, toolbox, out)
   fclose (fid);
 end
 
-function [t, G] = timed (f)
-  % Median of 5 runs after a warm-up; G from the last run.
-  G = second (f);
-  t = zeros (1, 5);
-  for i = 1:5
-    tic;
-    G = second (f);
-    t(i) = toc;
+function [t, out] = timed (calls)
+  % The calls in turn, a warm-up and 7 rounds; the median time of each, and
+  % the second output of each from its last round.
+  n = numel (calls);
+  out = cell (1, n);
+  times = zeros (7, n);
+  for round = 0:7
+    for k = 1:n
+      tic;
+      out{k} = second (calls{k});
+      if (round > 0)
+        times(round, k) = toc;
+      end
+    end
   end
-  t = median (t);
+  t = median (times, 1);
 end
 
 function G = second (f)
