@@ -113,30 +113,58 @@ function [counts, times] = walk_molecule (ex, sp, seed, m, opt)
   times = cell (1, ex.Channels);
   velquor_seed (seed, m);
   place = placement_stream (seed, m);
+  P = [];
   done = 0;
   while (done < ex.Steps)
     n = min (piece, ex.Steps - done);
-    if (done == 0)
+    if (isempty (P))
       P = dyewalk (sp.D, ex.Radius, ex.Length, n * dt, dt);
     else
       P = dyewalk (sp.D, ex.Radius, ex.Length, n * dt, dt, P(:, end));
     end
-    w = rate * double (profile_at (ex.Profile, P))';
-    bins = done / k + (1:n / k)';
-    lambda = sum (reshape (w, k, []), 1)';
-    got = zeros (n / k, ex.Channels);
-    for c = 1:ex.Channels
-      got(:, c) = poisson_counts (share(c) * lambda, opt.Counts);
+    w = rate * double (reshape (profile_at (ex.Profile, P), [], 1));
+    if (strcmp (opt.Counts, 'design'))
+      got = bin_draws (w, k, share);
+      steps = @() steps_in_bins (got, w, k);
+    else
+      [got, steps] = photon_draws (w, k, share);
     end
-    counts(bins, :) = got;
+    counts(done / k + (1:n / k)', :) = got;
     if (opt.Timestamps)
-      [t, place] = photon_times (got, w, k, done, dt, place);
+      [t, place] = photon_times (place, done, dt, steps);
       times(end+1, :) = t;
     end
     done = done + n;
     if (~ isempty (opt.Progress))
       opt.Progress (n);
     end
+  end
+end
+
+function [counts, steps] = photon_draws (w, k, share)
+  % Exact: the photons of a piece are a Poisson number with the piece's
+  % summed expectation, each in a step drawn in proportion to the steps'
+  % expectations W.  The counts of the bins are then independent Poisson
+  % counts of their own expectations, at a cost that follows the photons,
+  % not the steps.
+  C = cumsum (w);
+  n = numel (w);
+  counts = zeros (n / k, numel (share));
+  steps = cell (1, numel (share));
+  for c = 1:numel (share)
+    N = poisson_counts (share(c) * C(end), 'exact');
+    s = min (n, lookup (C, C(end) * rand (N, 1)) + 1);
+    counts(:, c) = accumarray (ceil (s / k), 1, [n / k, 1]);
+    steps{c} = s;
+  end
+end
+
+function counts = bin_draws (w, k, share)
+  % As designed: poisdraw on each bin's expectation.
+  lambda = sum (reshape (w, k, []), 1)';
+  counts = zeros (numel (lambda), numel (share));
+  for c = 1:numel (share)
+    counts(:, c) = poisson_counts (share(c) * lambda, 'design');
   end
 end
 
@@ -148,5 +176,9 @@ function w = profile_at (prof, P)
       w = exp (single ([-2, -2, -2 * (prof.W0 / prof.Z0)^2] / prof.W0^2) * P.^2);
     otherwise
       w = prof.Eval (P(1,:), P(2,:), P(3,:));
+      if (numel (w) ~= columns (P) || ~ all (w(:) >= 0 & w(:) <= 1))
+        error ('velquor:velquor_molecules:Profile', ...
+               'velquor_molecules: the profile must give one value in [0, 1] for each position');
+      end
   end
 end

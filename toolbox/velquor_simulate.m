@@ -217,7 +217,7 @@ function [counts, times] = background (ex, opt, stamps)
       counts(r, c) = poisson_counts (repmat (ex.Background(c) * ex.BinTime, numel (r), 1), opt.Counts);
     end
     if (stamps)
-      [t, place] = photon_times (counts(r, :), [], k, (a - 1) * k, ex.Step, place);
+      [t, place] = photon_times (place, (a - 1) * k, ex.Step, @() steps_in_bins (counts(r, :), [], k));
       for c = 1:ex.Channels
         times{c} = [times{c}; t{c}];
       end
