@@ -182,3 +182,35 @@ function w = profile_at (prof, P)
       end
   end
 end
+
+%!shared ex
+%! prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+%! sp = [velquor_species('D', 300, 'Count', 2, 'Brightness', 1e5, 'Efficiency', 0.25), ...
+%!       velquor_species('D', 50, 'Count', 1, 'Brightness', 2e5)];
+%! ex = velquor_experiment ('Radius', 0.8, 'Length', 2, 'Step', 1e-5, 'Duration', 3, ...
+%!                          'BinSteps', 3, 'Profile', prof, 'Species', sp);
+%!test
+%! % Any partition of the molecules, in any order, gives the same photons;
+%! % a molecule's photons do not depend on what ran before.  The walks run
+%! % in several pieces (300000 steps), the last one short.
+%! [n, t] = velquor_molecules (ex, 1:3, 11, 'Timestamps', true);
+%! [n3, t3] = velquor_molecules (ex, 3, 11, 'Timestamps', true);
+%! [n21, t21] = velquor_molecules (ex, [2 1], 11, 'Timestamps', true);
+%! assert (isequal (n, n3 + n21));
+%! assert (isequal (sort (t{2}), sort ([t3{2}; t21{2}])));
+%! assert (size (n), [100000 2]);
+%! assert (all (sum (n) > 1000));
+%! assert (isequal (n, velquor_molecules (ex, 1:3, 11)));
+%! for c = 1:2
+%!   assert (accumarray (ceil (t{c} / 3e-5), 1, [100000 1]), n(:, c));
+%! end
+%! assert (! isequal (n, velquor_molecules (ex, 1:3, 12)));
+%!test
+%! % The progress function hears of every step.
+%! text = evalc ('velquor_molecules (ex, [1 3], 1, ''Progress'', @(n) printf (''%d '', n));');
+%! assert (sum (str2num (text)), 2 * 300000);
+%!error <MOLECULES> velquor_molecules (ex, 4, 1)
+%!error <SEED> velquor_molecules (ex, 1, -1)
+%!error <'Counts' must be> velquor_molecules (ex, 1, 1, 'Counts', 'fast')
+%!error <'Normals' must be> velquor_molecules (ex, 1, 1, 'Normals', 'float')
+%!error <EX must be> velquor_molecules (struct (), 1, 1)
