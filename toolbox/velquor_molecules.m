@@ -153,7 +153,7 @@ function [counts, steps] = photon_draws (w, k, share)
   steps = cell (1, numel (share));
   for c = 1:numel (share)
     N = poisson_counts (share(c) * C(end), 'exact');
-    s = min (n, lookup (C, C(end) * rand (N, 1)) + 1);
+    s = min (n, interval_of (C, C(end) * rand (N, 1)) + 1);
     counts(:, c) = accumarray (ceil (s / k), 1, [n / k, 1]);
     steps{c} = s;
   end
@@ -176,7 +176,7 @@ function w = profile_at (prof, P)
       w = exp (single ([-2, -2, -2 * (prof.W0 / prof.Z0)^2] / prof.W0^2) * P.^2);
     otherwise
       w = prof.Eval (P(1,:), P(2,:), P(3,:));
-      if (numel (w) ~= columns (P) || ~ all (w(:) >= 0 & w(:) <= 1))
+      if (numel (w) ~= size (P, 2) || ~ all (w(:) >= 0 & w(:) <= 1))
         error ('velquor:velquor_molecules:Profile', ...
                'velquor_molecules: the profile must give one value in [0, 1] for each position');
       end
