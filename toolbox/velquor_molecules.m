@@ -141,33 +141,6 @@ function [counts, times] = walk_molecule (ex, sp, seed, m, opt)
   end
 end
 
-function [counts, steps] = photon_draws (w, k, share)
-  % Exact: the photons of a piece are a Poisson number with the piece's
-  % summed expectation, each in a step drawn in proportion to the steps'
-  % expectations W.  The counts of the bins are then independent Poisson
-  % counts of their own expectations, at a cost that follows the photons,
-  % not the steps.
-  C = cumsum (w);
-  n = numel (w);
-  counts = zeros (n / k, numel (share));
-  steps = cell (1, numel (share));
-  for c = 1:numel (share)
-    N = poisson_counts (share(c) * C(end), 'exact');
-    s = min (n, interval_of (C, C(end) * rand (N, 1)) + 1);
-    counts(:, c) = accumarray (ceil (s / k), 1, [n / k, 1]);
-    steps{c} = s;
-  end
-end
-
-function counts = bin_draws (w, k, share)
-  % As designed: poisdraw on each bin's expectation.
-  lambda = sum (reshape (w, k, []), 1)';
-  counts = zeros (numel (lambda), numel (share));
-  for c = 1:numel (share)
-    counts(:, c) = poisson_counts (share(c) * lambda, 'design');
-  end
-end
-
 function w = profile_at (prof, P)
   % The Gaussians as one product of the weights with the squared
   % coordinates, in single precision (W needs no more).

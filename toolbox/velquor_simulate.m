@@ -219,11 +219,9 @@ function guard = load_parallel ()
 end
 
 function [counts, times] = background (ex, opt, stamps)
-  % Background counts of each channel from stream 0, in pieces of bins,
-  % at a uniform time within their bin.
-  k = ex.BinSteps;
-  bins = ex.Steps / k;
-  counts = zeros (bins, ex.Channels);
+  % Background photons of each channel from stream 0, drawn as those of a
+  % molecule whose expectation is the same at every step.
+  counts = zeros (ex.Steps / ex.BinSteps, ex.Channels);
   times = repmat ({zeros(0, 1)}, 1, ex.Channels);
   if (all (ex.Background == 0))
     return;
@@ -231,18 +229,25 @@ function [counts, times] = background (ex, opt, stamps)
   guard = double_normals (strcmp (opt.Normals, 'double'));
   velquor_seed (opt.Seed, 0);
   place = placement_stream (opt.Seed, 0);
-  piece = 2^17;
-  for a = 1:piece:bins
-    r = (a:min (bins, a + piece - 1))';
-    for c = 1:ex.Channels
-      counts(r, c) = poisson_counts (repmat (ex.Background(c) * ex.BinTime, numel (r), 1), opt.Counts);
+  k = ex.BinSteps;
+  piece = k * max (1, floor (2^17 / k));      % whole bins
+  pieces = cell (0, ex.Channels);
+  for done = 0:piece:ex.Steps - 1
+    n = min (piece, ex.Steps - done);
+    w = repmat (ex.Step, n, 1);
+    if (strcmp (opt.Counts, 'design'))
+      got = bin_draws (w, k, ex.Background);
+      steps = @() steps_in_bins (got, [], k);
+    else
+      [got, steps] = photon_draws (w, k, ex.Background);
     end
+    counts(done / k + (1:n / k)', :) = got;
     if (stamps)
-      [t, place] = photon_times (place, (a - 1) * k, ex.Step, @() steps_in_bins (counts(r, :), [], k));
-      for c = 1:ex.Channels
-        times{c} = [times{c}; t{c}];
-      end
+      [pieces(end+1, :), place] = photon_times (place, done, ex.Step, steps);
     end
+  end
+  for c = 1:ex.Channels
+    times{c} = vertcat (times{c}, pieces{:, c});
   end
 end
 
