@@ -9,9 +9,9 @@
 % @var{y} empty gives the autocorrelation of @var{x}, otherwise the
 % cross-correlation
 %
-% @example
+% @display
 % G(tau) = <x(t) y(t+tau)> / (<x(t)> <y(t+tau)>) - 1,
-% @end example
+% @end display
 %
 % @noindent
 % where the averages run over the pairs of bins tau apart, and <x(t)> and

@@ -6,11 +6,11 @@
 %
 % The model is
 %
-% @example
+% @display
 % G(tau) = G0 g(tau) + Offset,
 % g = 1 / ((1 + tau/TauD) sqrt (1 + tau/(kappa^2 TauD)))   (gaussian3d)
 % g = 1 / (1 + tau/TauD)                                    (gaussian2d)
-% @end example
+% @end display
 %
 % @noindent
 % with kappa = Z0/W0 of @var{prof} (from @code{velquor_profile}), and

@@ -79,8 +79,11 @@ function [counts, times] = velquor_molecules (ex, molecules, seed, varargin)
     if (sp.Brightness == 0)
       continue;                     % no photons, so no walk
     end
-    [n, t] = walk_molecule (ex, sp, double (seed), m, opt);
-    counts = counts + n;
+    [got, first, t] = walk_molecule (ex, sp, double (seed), m, opt);
+    for p = 1:numel (got)          % in place: no array of all bins per molecule
+      r = first(p):first(p) + rows (got{p}) - 1;
+      counts(r, :) = counts(r, :) + got{p};
+    end
     pieces = [pieces; t];
   end
   times = cell (1, ex.Channels);
@@ -96,7 +99,9 @@ function choose (v, name, allowed, me)
   end
 end
 
-function [counts, times] = walk_molecule (ex, sp, seed, m, opt)
+function [counts, first, times] = walk_molecule (ex, sp, seed, m, opt)
+  % The counts of each piece of molecule m's walk (a cell), the number of
+  % each piece's first bin, and the photon times of each piece.
   k = ex.BinSteps;
   dt = ex.Step;
   piece = k * max (1, floor (2^17 / k));      % whole bins
@@ -109,31 +114,33 @@ function [counts, times] = walk_molecule (ex, sp, seed, m, opt)
     share = [1 - E, E];
   end
   rate = sp.Brightness * dt;
-  counts = zeros (ex.Steps / k, ex.Channels);
-  times = cell (1, ex.Channels);
+  pieces = ceil (ex.Steps / piece);
+  counts = cell (pieces, 1);
+  first = zeros (pieces, 1);
+  times = cell (0, ex.Channels);
   velquor_seed (seed, m);
   place = placement_stream (seed, m);
-  done = 0;
-  while (done < ex.Steps)
+  P = [];
+  for p = 1:pieces
+    done = (p - 1) * piece;
     n = min (piece, ex.Steps - done);
-    if (done == 0)
+    if (isempty (P))
       P = dyewalk (sp.D, ex.Radius, ex.Length, n * dt, dt);
     else
       P = dyewalk (sp.D, ex.Radius, ex.Length, n * dt, dt, P(:, end));
     end
-    w = rate * double (profile_at (ex.Profile, P))';
-    bins = done / k + (1:n / k)';
-    lambda = sum (reshape (w, k, []), 1)';
-    got = zeros (n / k, ex.Channels);
-    for c = 1:ex.Channels
-      got(:, c) = poisson_counts (share(c) * lambda, opt.Counts);
+    w = rate * double (reshape (profile_at (ex.Profile, P), [], 1));
+    if (strcmp (opt.Counts, 'design'))
+      got = bin_draws (w, k, share);
+      steps = @() steps_in_bins (got, w, k);
+    else
+      [got, steps] = photon_draws (w, k, share);
     end
-    counts(bins, :) = got;
+    counts{p} = got;
+    first(p) = done / k + 1;
     if (opt.Timestamps)
-      [t, place] = photon_times (got, w, k, done, dt, place);
-      times(end+1, :) = t;
+      [times(end+1, :), place] = photon_times (place, done, dt, steps);
     end
-    done = done + n;
     if (~ isempty (opt.Progress))
       opt.Progress (n);
     end
@@ -148,5 +155,41 @@ function w = profile_at (prof, P)
       w = exp (single ([-2, -2, -2 * (prof.W0 / prof.Z0)^2] / prof.W0^2) * P.^2);
     otherwise
       w = prof.Eval (P(1,:), P(2,:), P(3,:));
+      if (numel (w) ~= size (P, 2) || ~ all (w(:) >= 0 & w(:) <= 1))
+        error ('velquor:velquor_molecules:Profile', ...
+               'velquor_molecules: the profile must give one value in [0, 1] for each position');
+      end
   end
 end
+
+%!shared ex
+%! prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+%! sp = [velquor_species('D', 300, 'Count', 2, 'Brightness', 1e5, 'Efficiency', 0.25), ...
+%!       velquor_species('D', 50, 'Count', 1, 'Brightness', 2e5)];
+%! ex = velquor_experiment ('Radius', 0.8, 'Length', 2, 'Step', 1e-5, 'Duration', 3, ...
+%!                          'BinSteps', 3, 'Profile', prof, 'Species', sp);
+%!test
+%! % Any partition of the molecules, in any order, gives the same photons;
+%! % a molecule's photons do not depend on what ran before.  The walks run
+%! % in several pieces (300000 steps), the last one short.
+%! [n, t] = velquor_molecules (ex, 1:3, 11, 'Timestamps', true);
+%! [n3, t3] = velquor_molecules (ex, 3, 11, 'Timestamps', true);
+%! [n21, t21] = velquor_molecules (ex, [2 1], 11, 'Timestamps', true);
+%! assert (isequal (n, n3 + n21));
+%! assert (isequal (sort (t{2}), sort ([t3{2}; t21{2}])));
+%! assert (size (n), [100000 2]);
+%! assert (all (sum (n) > 1000));
+%! assert (isequal (n, velquor_molecules (ex, 1:3, 11)));
+%! for c = 1:2
+%!   assert (accumarray (ceil (t{c} / 3e-5), 1, [100000 1]), n(:, c));
+%! end
+%! assert (! isequal (n, velquor_molecules (ex, 1:3, 12)));
+%!test
+%! % The progress function hears of every step.
+%! text = evalc ('velquor_molecules (ex, [1 3], 1, ''Progress'', @(n) printf (''%d '', n));');
+%! assert (sum (str2num (text)), 2 * 300000);
+%!error <MOLECULES> velquor_molecules (ex, 4, 1)
+%!error <SEED> velquor_molecules (ex, 1, -1)
+%!error <'Counts' must be> velquor_molecules (ex, 1, 1, 'Counts', 'fast')
+%!error <'Normals' must be> velquor_molecules (ex, 1, 1, 'Normals', 'float')
+%!error <EX must be> velquor_molecules (struct (), 1, 1)

@@ -7,9 +7,9 @@
 % @code{S.Counts}).  @var{n} = 0 .. max(counts) and @var{p}(i) is the
 % fraction of bins holding @var{n}(i) counts (columns).  Mandel's
 %
-% @example
+% @display
 % Q = var(counts) / mean(counts) - 1
-% @end example
+% @end display
 %
 % @noindent
 % is 0 for Poisson counts and positive when the rate itself fluctuates,

@@ -7,9 +7,9 @@
 % is watched only at the end of each step.  Its stationary density is
 % 1/Vwalk in the bulk, with
 %
-% @example
+% @display
 % Vwalk = pi R^2 H + beta sigma S,   beta = -zeta(1/2)/sqrt(2 pi) = 0.5826,
-% @end example
+% @end display
 %
 % @noindent
 % S the cylinder's surface, and the rest of its time, beta sigma S/Vwalk,

@@ -20,7 +20,7 @@ function n = poisson_counts (lambda, mode)
   n = zeros (size (lambda));
   n(~ split) = poisdraw (single (lambda(~ split)));
   which = find (split);
-  owner = repelem ((1:numel (which))', parts(which));
+  owner = reshape (repelem (1:numel (which), parts(which)), [], 1);
   piece = lambda(which) ./ parts(which);
   n(which) = accumarray (owner, double (poisdraw (single (piece(owner)))));
 end
