@@ -43,8 +43,9 @@
 % treats the lags as independent, but the errors of neighbouring lags of
 % a correlation are not: in simulations such errors come out 2 to 5 times
 % too small, so give 'Segments' wherever the errors matter.  The fit is the
-% Levenberg-Marquardt routine @code{leasqr} of the @code{optim} package,
-% which is loaded when it is not yet on the path.
+% Levenberg-Marquardt routine @code{leasqr} of the @code{optim} package
+% (Debian's @code{octave-optim}), which is loaded when it is not yet on
+% the path.
 %
 % @example
 % prof = velquor_profile ('gaussian3d', 0.25, 0.75);
@@ -187,13 +188,12 @@ function fit = fit_curve (prof, t, y, w, fixed, offset, free, start, me)
 end
 
 function load_optim ()
-  % leasqr comes with the optim package; loading it also loads statistics,
-  % whose replacements for mean, median, std and var warn as they shadow
-  % Octave's own.
+  % leasqr comes with the optim package.  It is loaded without the packages
+  % it depends on: leasqr does not need them here, and statistics would
+  % shadow Octave's own mean, median, std and var for the rest of the
+  % session.
   if (isempty (which ('leasqr')))
-    state = warning ('off', 'Octave:shadowed-function');
-    restore = onCleanup (@() warning (state));
-    pkg load optim
+    pkg load -nodeps optim
   end
 end
 

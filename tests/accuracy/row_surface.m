@@ -13,7 +13,7 @@ function rows = row_surface ()
   th = velquor_theory (ex);
   [~, ~, Q, Qse] = velquor_pch (S.Counts);
   blocks = mean (reshape (S.Counts, [], 20), 1) / ex.BinTime;
-  what = '20 molecules, 2D profile, R = 0.75, H = 1 um, sigma = 0.063 um';
+  what = '20 molecules of 1e5 counts/s, 2D profile, R = 0.75, H = 1 um, sigma = 0.063 um';
   rows = struct ('Observable', {'mean rate (counts/s)', 'Mandel''s Q'}, 'Case', what, ...
                  'Simulated', {mean(blocks), Q}, 'Error', {std(blocks)/sqrt(20), Qse}, ...
                  'Theory', {th.MeanRate, th.Q});
