@@ -24,11 +24,16 @@
 %   floor(bins/K) bins, correlated on their own with lags up to the
 %   piece's length less one; NaN where a piece has no such lag.
 %
-%   Messages: "Invalid number of inputs.", "Too many output arguments.",
-%   "Real double vectors expected.", "8 or 16 lags per octave expected.",
-%   "A whole maximal lag of at least 1 expected.", "A whole number of
-%   pieces of at least 1 expected.", "A number of pieces is needed for the
-%   second output.", "A whole number of bins expected.", "Ascending whole
-%   bin indices below the number of bins expected.", "Traces of the same
-%   length expected.", "Finite nonnegative counts expected.", "Out of
-%   memory."
+%   Messages:
+%     "Invalid number of inputs."
+%     "Too many output arguments."
+%     "Real double vectors expected."
+%     "8 or 16 lags per octave expected."
+%     "A whole maximal lag of at least 1 expected."
+%     "A whole number of pieces of at least 1 expected."
+%     "A number of pieces is needed for the second output."
+%     "A whole number of bins expected."
+%     "Ascending whole bin indices below the number of bins expected."
+%     "Traces of the same length expected."
+%     "Finite nonnegative counts expected."
+%     "Out of memory."
