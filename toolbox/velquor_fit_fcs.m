@@ -31,7 +31,8 @@
 % the same correlation over K independent pieces of the measurement, one
 % column each (the fourth output of @code{velquor_correlate}).  Each
 % column is fitted as @var{G} is, and the standard errors are the spread
-% of those fits, std/sqrt(K).
+% of those fits, std/sqrt(K), over the pieces that could be fitted (NaN
+% when fewer than two could).
 % @end table
 %
 % @var{fit} has the fields @code{D}, @code{N}, @code{TauD}, @code{G0},
@@ -112,11 +113,20 @@ function fit = velquor_fit_fcs (tau, G, varargin)
       if (nnz (ok) <= free)
         continue;
       end
-      fk = fit_curve (prof, t(ok), yk(ok), w(ok), fixed, r.Offset, free, fit, me);
-      values(k, :) = cellfun (@(n) fk.(n), names);
+      % A piece too noisy to fit counts as missing, not as an error.
+      state = warning ('off', 'velquor:velquor_fit_fcs:convergence');
+      try
+        fk = fit_curve (prof, t(ok), yk(ok), w(ok), fixed, r.Offset, free, fit, me);
+        values(k, :) = cellfun (@(n) fk.(n), names);
+      catch
+      end
+      warning (state);
     end
     good = all (isfinite (values), 2);
     spread = std (values(good, :), 0, 1) / sqrt (nnz (good));
+    if (nnz (good) < 2)
+      spread(:) = NaN;
+    end
     for i = 1:numel (names)
       fit.([names{i} 'se']) = spread(i);
     end
@@ -257,6 +267,14 @@ end
 %! assert (pieces.G0se, want, 0.5 * want);
 %! assert (fit.G0se < want / 2);
 %! assert (pieces.Nse, pieces.G0se / pieces.G0^2, 0.2 * pieces.Nse);
+%! % Pieces without data are left out; with fewer than two left, no error.
+%! Gs(:, 3:end) = NaN;
+%! pieces = velquor_fit_fcs (tau, G, 'Profile', prof2, 'SE', se, 'Segments', Gs);
+%! assert (isfinite (pieces.G0se));
+%! Gs(:, 2) = NaN;
+%! pieces = velquor_fit_fcs (tau, G, 'Profile', prof2, 'SE', se, 'Segments', Gs);
+%! assert (isnan ([pieces.G0se, pieces.Dse]));
+%! assert (pieces.G0, fit.G0);
 
 %!test
 %! % Lags without an error (NaN se) are left out, and so is a NaN G.
