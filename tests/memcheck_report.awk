@@ -1,5 +1,5 @@
 # Reads a valgrind memcheck log and prints four numbers: errors whose stack
-# passes through dyewalk.mex, poisdraw.mex or mtcorrelate.mex, leak records whose allocation
+# passes through dyewalk.mex or poisdraw.mex, leak records whose allocation
 # does, errors elsewhere, and the bytes lost in records allocated after
 # Octave's start-up (Octave leaks a fixed, slightly varying amount while it
 # starts; every allocation of a MEX call has our frame in its stack).
@@ -20,6 +20,6 @@ function flush() {
 { sub(/^==[0-9]+== ?/, "") }
 /^$/ { flush(); next }
 head == "" { head = $0 }
-/dyewalk\.mex|poisdraw\.mex|mtcorrelate\.mex/ { mine = 1 }
+/dyewalk\.mex|poisdraw\.mex/ { mine = 1 }
 /interpreter::interpreter\(|interpreter::initialize|interpreter::execute_startup_files|load_path::initialize/ { startup = 1 }
 END { flush(); printf "%d %d %d %d\n", ourErrors, ourLeaks, otherErrors, runLost }
