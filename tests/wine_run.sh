@@ -1,9 +1,10 @@
 #!/bin/sh
 # Runs a Windows test program under Wine:
 #   wine_run.sh win32|win64 PREFIX PROGRAM [ARGS]
-# The prefix is the build's own, of the program's architecture, made on first
-# use (one maker at a time when tests run in parallel). Quiet, with no display, and without the Mono and
-# Gecko installers or desktop menu entries that a new prefix would ask for.
+# The prefix is the build's own, of the program's architecture, made on
+# first use (one maker at a time when tests run in parallel). Quiet, with no
+# display, and without the Mono and Gecko installers or desktop menu entries
+# that a new prefix would ask for.
 set -e
 arch=$1
 prefix=$2
