@@ -1,19 +1,17 @@
 #!/usr/bin/env bash
-# Makes the release in build/ (or in the folder given), printing the path of
-# each file made:
-#   dist.sh [folder]           the Octave package and the Windows files
-#   dist.sh --octave [folder]  the Octave package alone
-# The GNU Octave package velquor-<version>.tar.gz holds DESCRIPTION, INDEX,
-# COPYING, inst/ with the help files and inst/examples/, src/ with copies of
-# the sources and the Makefile that pkg install runs. Install it from Octave
-# with
+# Makes the GNU Octave package velquor-<version>.tar.gz in build/ (or in the
+# folder given): DESCRIPTION, INDEX, COPYING, inst/ with the help files and
+# inst/examples/, src/ with copies of the sources and the Makefile that
+# pkg install runs. Install it from Octave with
 #   pkg install build/velquor-<version>.tar.gz
 #   pkg load velquor
-# The Windows files, velquor-<version>-windows.zip, are cross-built here with
-# MinGW-w64 (scripts/install-deps.sh installs it) and checked as the tests
-# check them: win64/ holds dyewalk.mexw64 and poisdraw.mexw64 for 64-bit
-# MATLAB, win32/ dyewalk.dll and poisdraw.dll for 32-bit MATLAB, each beside
-# the help files; examples/ the examples.
+# Then the Windows files, velquor-<version>-windows.zip beside it, unless the
+# first argument is --octave: cross-built here with MinGW-w64
+# (scripts/install-deps.sh installs it) and checked as the tests check them,
+# win64/ with dyewalk.mexw64 and poisdraw.mexw64 for 64-bit MATLAB, win32/
+# with dyewalk.dll and poisdraw.dll for 32-bit MATLAB, each beside the help
+# files, and examples/. Prints the path of each file made.
+#   dist.sh [--octave] [folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 octave_only=false
