@@ -15,7 +15,7 @@
 %
 % Options:
 % @table @code
-% @item 'Seed'
+% @item Seed
 % A whole number from 0 to 2^32-1 that fixes every result (default: taken
 % from the clock, and kept in @code{S.Seed}).  Molecule m walks and draws
 % its photons from @code{velquor_seed (seed, m)}, the background from
@@ -24,40 +24,40 @@
 % clears @code{dyewalk} and @code{poisdraw}, which drops the samples left
 % in their pools; the states of the host's @code{rand} and @code{randn}
 % are put back when the call ends.
-% @item 'Output'
-% @code{'counts'} (default), @code{'timestamps'} or @code{'both'}.
+% @item Output
+% @qcode{'counts'} (default), @qcode{'timestamps'} or @qcode{'both'}.
 % @code{S.Counts} is always filled, and is the same whichever is chosen:
 % the times are drawn from generators of their own.
-% @item 'Workers'
+% @item Workers
 % n local processes (@code{parcellfun} of the @code{parallel} package,
 % which is loaded for the call and unloaded after it); the result is the
 % same as with one process (default 1).
-% @item 'Cluster'
+% @item Cluster
 % Connections from @code{pconnect}: groups of molecules are shared out
 % with @code{netcellfun}, each simulated by @code{velquor_molecules}, so
 % the result is the same again.  The servers need this package (and its
 % MEX files) on their path.
-% @item 'Progress'
-% @code{true}, @code{false} or @code{'auto'} (default: a text bar with the
+% @item Progress
+% @code{true}, @code{false} or @qcode{'auto'} (default: a text bar with the
 % time left when the work, in one process, is over 5*10^7 molecule-steps,
 % a few seconds).
-% @item 'Normals'
-% @code{'double'} or @code{'host'}.  Octave 7.3's @code{randn (...,
+% @item Normals
+% @qcode{'double'} or @qcode{'host'}.  Octave 7.3's @code{randn (...,
 % 'single')} is biased (mean -0.004, variance 1.006 over 10^7 samples),
 % enough to move a walk's mean occupancy of a small cylinder by 2%.  With
-% @code{'double'}, the default in Octave, a @code{randn} function of this
+% @qcode{'double'}, the default in Octave, a @code{randn} function of this
 % package is put on the path while the walks and draws run, so that
 % @code{dyewalk}'s call of the host's @code{randn} gets double normals
 % rounded to single; it is removed again when the call ends, on success
 % and on error alike (after any call @code{exist ('randn')} is 5 again).
 % @code{velquor_check_host} measures the host's generators.
-% @item 'Counts'
-% @code{'exact'} (default): exact Poisson counts at any rate.  The
+% @item Counts
+% @qcode{'exact'} (default): exact Poisson counts at any rate.  The
 % photons of a piece of a molecule's walk are one Poisson count of the
 % piece's expectation, drawn by @code{poisdraw} as a sum of parts below
 % 35, and each lies in a step drawn in proportion to the steps'
 % expectations; the bins' counts are then independent and Poisson.
-% @code{'design'}: @code{poisdraw} as it is, on each molecule's
+% @qcode{'design'}: @code{poisdraw} as it is, on each molecule's
 % expectation in each bin: from 36 on its normal approximation, truncated
 % toward zero, gives counts half a count low on average.
 % @end table
@@ -67,7 +67,7 @@
 % @code{Timestamps} (a cell of one sorted column of photon times in
 % seconds per channel; a photon of step j lies in ((j-1)dt, j dt], and
 % rebinned at @code{S.BinTime} the times give @code{S.Counts}; empty
-% columns with @code{'counts'}), @code{BinTime}, and for the record
+% columns with @qcode{'counts'}), @code{BinTime}, and for the record
 % @code{Experiment}, @code{Seed}, @code{Version} (of the package),
 % @code{Date}, @code{Host} and @code{Options}.
 %
@@ -284,6 +284,7 @@ end
 %!test
 %! % The mean count per bin of both Gaussian profiles, against theory.
 %! % Without the walk's volume or the surface layer theory is 4% off.
+%! beta = 1.4603545088095868 / sqrt (2 * pi);
 %! sp = velquor_species ('D', 125, 'Count', 8, 'Brightness', 2e4);
 %! for z0 = [2.5, Inf]
 %!   if (isinf (z0))
@@ -297,6 +298,14 @@ end
 %!   want = mean_count (1, 2, 1e-5, 125, 8, 2e4, 300, 4, 1, z0);
 %!   assert (mean (S.Counts), want, 0.015 * want);
 %! end
+%! % A custom profile, W = (x^2 + y^2)/2 in a cylinder of radius 1 and
+%! % length 2: 2 int W = pi, and the layer's beta sigma (2 pi R H + pi R^2).
+%! % Without the layer theory is 5% off.
+%! ex.Profile = velquor_profile (@(x, y, z) (x.^2 + y.^2) / 2);
+%! S = velquor_simulate (ex, 'Seed', 1);
+%! layer = beta * sqrt (2.5e-3);
+%! want = (8 * 2e4 * (pi + layer * 5 * pi) / (2 * pi + layer * 6 * pi) / 2 + 300) * 4e-5;
+%! assert (mean (S.Counts), want, 0.015 * want);
 
 %!test
 %! % The photons follow the molecules: per step, the counts' excess
@@ -359,8 +368,11 @@ end
 %! % no count.
 %! S = velquor_simulate (ex, 'Seed', 7, 'Output', 'both');
 %! assert (isequal (S.Counts, velquor_simulate (ex, 'Seed', 7).Counts));
+%! before = path ();
 %! two = velquor_simulate (ex, 'Seed', 7, 'Output', 'both', 'Workers', 2);
 %! assert (isequal (S.Counts, two.Counts) && isequal (S.Timestamps, two.Timestamps));
+%! assert (path (), before);         % parallel unloaded again
+%! assert (exist ('randn'), 5);
 %! assert (! isequal (S.Counts, velquor_simulate (ex, 'Seed', 8).Counts));
 %! assert (size (S.Counts), [20000 2]);
 %! assert (all (sum (S.Counts) > 500));
