@@ -72,7 +72,7 @@ function ex = velquor_experiment (varargin)
            '%s: the %d steps must make whole bins of BinSteps = %d steps', me, steps, k);
   end
 
-  channels = 1 + any (arrayfun (@(s) ~ isempty (s.Efficiency), sp));
+  channels = 1 + any (~ isnan ([sp.Efficiency]));
   bg = r.Background;
   if (isempty (bg))
     bg = zeros (1, channels);

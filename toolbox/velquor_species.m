@@ -12,7 +12,7 @@
 % and E*B*W to the acceptor (a species without E counts as E = 0 then).
 %
 % The result is a 1x1 struct with the fields @code{D}, @code{Count},
-% @code{Brightness} and @code{Efficiency} (@code{[]} when not given).
+% @code{Brightness} and @code{Efficiency} (NaN when not given).
 % Several species are a struct array, @code{[sp1, sp2]}.
 %
 % @example
@@ -36,10 +36,10 @@ function sp = velquor_species (varargin)
   require (r.D, 'D', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
   require (r.Count, 'Count', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1, 'finite'}, me);
   require (r.Brightness, 'Brightness', {'numeric'}, {'real', 'scalar', 'nonnegative', 'finite'}, me);
-  E = r.Efficiency;
-  if (~ isempty (E))
-    require (E, 'Efficiency', {'numeric'}, {'real', 'scalar', '>=', 0, '<=', 1}, me);
-    E = double (E);
+  E = NaN;
+  if (~ isempty (r.Efficiency))
+    require (r.Efficiency, 'Efficiency', {'numeric'}, {'real', 'scalar', '>=', 0, '<=', 1}, me);
+    E = double (r.Efficiency);
   end
   sp = struct ('D', double (r.D), 'Count', double (r.Count), ...
                'Brightness', double (r.Brightness), 'Efficiency', E);
@@ -48,7 +48,7 @@ end
 %!test
 %! s = velquor_species ('D', 400, 'Count', 3, 'Brightness', 1e5);
 %! assert ([s.D, s.Count, s.Brightness], [400, 3, 1e5]);
-%! assert (isempty (s.Efficiency));
+%! assert (isnan (s.Efficiency));
 %! s = velquor_species ('d', single (1), 'count', int8 (2), 'brightness', 0, 'efficiency', 1);
 %! assert (class (s.D), 'double');
 %! assert ([s.D, s.Count, s.Brightness, s.Efficiency], [1, 2, 0, 1]);

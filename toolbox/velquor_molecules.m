@@ -1,0 +1,184 @@
+% -*- texinfo -*-
+% @deftypefn  {} {@var{counts} =} velquor_molecules (@var{ex}, @var{molecules}, @var{seed})
+% @deftypefnx {} {[@var{counts}, @var{times}] =} velquor_molecules (@dots{}, @var{name}, @var{value}, @dots{})
+% Photons of some of an experiment's molecules: the share of the work that
+% @code{velquor_simulate} hands to each process or server.
+%
+% The molecules are numbered from 1 to the experiment's total over its
+% species, in the order of @code{ex.Species}; @var{molecules} lists the
+% ones to simulate.  Molecule m walks from @code{velquor_seed (seed, m)},
+% starting at a random point of the cylinder, in pieces of whole bins (a
+% trajectory is never held whole, so memory does not grow with the
+% duration).  Its expected count in a bin is B*dt times the sum of
+% W(position) over the bin's steps, split (1-E) to the donor and E to the
+% acceptor in two channels; the count of each channel is drawn from that
+% expectation with the molecule's own generators.  A molecule's photons
+% thus depend only on the seed and its index, and the photons of any
+% partition of the molecules add up to the same result.
+%
+% @var{counts} is bins x channels (double); @var{times} a 1 x channels cell
+% of unsorted columns of photon times in seconds (empty unless asked for):
+% each photon lies in a step drawn from the bin's steps in proportion to
+% their expectations, at a uniform time within it, from a generator state
+% of its own, so that asking for the times leaves the counts unchanged.
+%
+% Options:
+% @table @code
+% @item 'Normals'
+% @code{'double'} (the default in Octave) or @code{'host'}, as in
+% @code{velquor_simulate}.
+% @item 'Counts'
+% @code{'exact'} (default) or @code{'design'}, as in
+% @code{velquor_simulate}.
+% @item 'Timestamps'
+% @code{true} to fill @var{times} (default @code{false}).
+% @item 'Progress'
+% A function called as @code{progress (n)} after each piece with the n
+% steps it walked (default none).
+% @end table
+%
+% @example
+% prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+% sp = velquor_species ('D', 400, 'Count', 3, 'Brightness', 1e5);
+% ex = velquor_experiment ('Radius', 1, 'Length', 3, 'Step', 1e-5, ...
+%                          'Duration', 0.01, 'BinSteps', 10, ...
+%                          'Profile', prof, 'Species', sp);
+% n = velquor_molecules (ex, 1:2, 7) + velquor_molecules (ex, 3, 7);
+% isequal (n, velquor_molecules (ex, 1:3, 7))     % true
+% @end example
+% @seealso{velquor_simulate, velquor_seed}
+% @end deftypefn
+
+function [counts, times] = velquor_molecules (ex, molecules, seed, varargin)
+  me = 'velquor_molecules';
+  if (nargin < 3)
+    error ('velquor:velquor_molecules:nargin', '%s: expected EX, MOLECULES and SEED', me);
+  end
+  if (~ (isstruct (ex) && isscalar (ex) && all (isfield (ex, ...
+        {'Radius', 'Length', 'Step', 'Steps', 'BinSteps', 'Profile', 'Species', 'Channels'}))))
+    error ('velquor:velquor_molecules:ex', '%s: EX must be an experiment from velquor_experiment', me);
+  end
+  opt = parse_options (me, struct ('Normals', default_normals (), 'Counts', 'exact', ...
+                                   'Timestamps', false, 'Progress', []), varargin);
+  total = sum ([ex.Species.Count]);
+  require (molecules, 'MOLECULES', {'numeric'}, {'integer', '>=', 1, '<=', total}, me);
+  require (seed, 'SEED', {'numeric'}, {'scalar', 'integer', '>=', 0, '<', 2^32}, me);
+  choose (opt.Normals, 'Normals', {'double', 'host'}, me);
+  choose (opt.Counts, 'Counts', {'exact', 'design'}, me);
+  require (opt.Timestamps, 'Timestamps', {'logical', 'numeric'}, {'scalar'}, me);
+  if (~ (isempty (opt.Progress) || isa (opt.Progress, 'function_handle')))
+    error ('velquor:velquor_molecules:Progress', '%s: ''Progress'' must be a function handle', me);
+  end
+
+  guard = double_normals (strcmpi (opt.Normals, 'double'));
+  counts = zeros (ex.Steps / ex.BinSteps, ex.Channels);
+  pieces = cell (0, ex.Channels);
+  last = cumsum ([ex.Species.Count]);
+  for m = reshape (double (molecules), 1, [])
+    sp = ex.Species(find (m <= last, 1));
+    if (sp.Brightness == 0)
+      continue;                     % no photons, so no walk
+    end
+    [n, t] = walk_molecule (ex, sp, double (seed), m, opt);
+    counts = counts + n;
+    pieces = [pieces; t];
+  end
+  times = cell (1, ex.Channels);
+  for c = 1:ex.Channels
+    times{c} = vertcat (zeros (0, 1), pieces{:, c});
+  end
+end
+
+function choose (v, name, allowed, me)
+  if (~ (ischar (v) && any (strcmpi (v, allowed))))
+    error (sprintf ('velquor:%s:%s', me, name), '%s: ''%s'' must be ''%s''', ...
+           me, name, strjoin (allowed, ''' or '''));
+  end
+end
+
+function [counts, times] = walk_molecule (ex, sp, seed, m, opt)
+  k = ex.BinSteps;
+  dt = ex.Step;
+  piece = k * max (1, floor (2^17 / k));      % whole bins
+  share = 1;
+  if (ex.Channels == 2)
+    E = sp.Efficiency;
+    if (isnan (E))
+      E = 0;
+    end
+    share = [1 - E, E];
+  end
+  rate = sp.Brightness * dt;
+  counts = zeros (ex.Steps / k, ex.Channels);
+  times = cell (1, ex.Channels);
+  velquor_seed (seed, m);
+  place = placement_stream (seed, m);
+  P = [];
+  done = 0;
+  while (done < ex.Steps)
+    n = min (piece, ex.Steps - done);
+    if (isempty (P))
+      P = dyewalk (sp.D, ex.Radius, ex.Length, n * dt, dt);
+    else
+      P = dyewalk (sp.D, ex.Radius, ex.Length, n * dt, dt, P(:, end));
+    end
+    w = rate * double (reshape (profile_at (ex.Profile, P), [], 1));
+    if (strcmp (opt.Counts, 'design'))
+      got = bin_draws (w, k, share);
+      steps = @() steps_in_bins (got, w, k);
+    else
+      [got, steps] = photon_draws (w, k, share);
+    end
+    counts(done / k + (1:n / k)', :) = got;
+    if (opt.Timestamps)
+      [t, place] = photon_times (place, done, dt, steps);
+      times(end+1, :) = t;
+    end
+    done = done + n;
+    if (~ isempty (opt.Progress))
+      opt.Progress (n);
+    end
+  end
+end
+
+function [counts, steps] = photon_draws (w, k, share)
+  % Exact: the photons of a piece are a Poisson number with the piece's
+  % summed expectation, each in a step drawn in proportion to the steps'
+  % expectations W.  The counts of the bins are then independent Poisson
+  % counts of their own expectations, at a cost that follows the photons,
+  % not the steps.
+  C = cumsum (w);
+  n = numel (w);
+  counts = zeros (n / k, numel (share));
+  steps = cell (1, numel (share));
+  for c = 1:numel (share)
+    N = poisson_counts (share(c) * C(end), 'exact');
+    s = min (n, lookup (C, C(end) * rand (N, 1)) + 1);
+    counts(:, c) = accumarray (ceil (s / k), 1, [n / k, 1]);
+    steps{c} = s;
+  end
+end
+
+function counts = bin_draws (w, k, share)
+  % As designed: poisdraw on each bin's expectation.
+  lambda = sum (reshape (w, k, []), 1)';
+  counts = zeros (numel (lambda), numel (share));
+  for c = 1:numel (share)
+    counts(:, c) = poisson_counts (share(c) * lambda, 'design');
+  end
+end
+
+function w = profile_at (prof, P)
+  % The Gaussians as one product of the weights with the squared
+  % coordinates, in single precision (W needs no more).
+  switch (prof.Kind)
+    case {'gaussian3d', 'gaussian2d'}
+      w = exp (single ([-2, -2, -2 * (prof.W0 / prof.Z0)^2] / prof.W0^2) * P.^2);
+    otherwise
+      w = prof.Eval (P(1,:), P(2,:), P(3,:));
+      if (numel (w) ~= columns (P) || ~ all (w(:) >= 0 & w(:) <= 1))
+        error ('velquor:velquor_molecules:Profile', ...
+               'velquor_molecules: the profile must give one value in [0, 1] for each position');
+      end
+  end
+end
