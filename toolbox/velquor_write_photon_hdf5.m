@@ -105,12 +105,11 @@ function velquor_write_photon_hdf5 (file, S, varargin)
   setup.detectors.counts = {int64(counts)};
   tree.setup = setup;
 
-  version = field_or (S, 'Version', '');
   id.format_name = 'Photon-HDF5';
   id.format_version = '0.5';
   id.format_url = 'https://photon-hdf5.readthedocs.io/';
   id.software = 'Velquor simulator (velquor_write_photon_hdf5)';
-  id.software_version = version;
+  id.software_version = package_version ();
   id.creation_time = datestr (now (), 'yyyy-mm-dd HH:MM:SS');
   [~, base, ext] = fileparts (file);
   id.filename = [base ext];
@@ -121,7 +120,7 @@ function velquor_write_photon_hdf5 (file, S, varargin)
   tree.identity = id;
 
   prov.software = 'Velquor simulator (velquor_simulate)';
-  prov.software_version = version;
+  prov.software_version = field_or (S, 'Version', '');
   prov.creation_time = date_text (field_or (S, 'Date', ''));
   tree.provenance = prov;
 
@@ -226,7 +225,8 @@ function text = date_text (d)
   if (isnumeric (d) && isscalar (d))
     text = datestr (d, 'yyyy-mm-dd HH:MM:SS');
   elseif (ischar (d))
-    text = d;
+    % velquor_simulate's ISO 8601 date, in the format's own form.
+    text = regexprep (d, '^(\d{4}-\d\d-\d\d)T', '$1 ');
   else
     text = '';
   end

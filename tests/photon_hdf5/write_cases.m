@@ -11,7 +11,7 @@ function write_cases (out)
   donor = sort (2 * rand (20000, 1));
   acceptor = sort ([2 * rand(9000, 1); donor(1:1000)]);
   S = struct ('Timestamps', {{donor, acceptor}}, 'Experiment', ex, 'Seed', 5, ...
-              'Version', '1.0.0', 'Date', '2026-12-24 01:00:00', 'Host', 'test');
+              'Version', '1.0.0', 'Date', '2026-12-24T01:00:00', 'Host', 'test');
   one (out, 'fret', S, 1e-9, '', {});
   % One channel, another clock, the caller's description and author.
   ex1 = ex;
