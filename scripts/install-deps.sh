@@ -10,7 +10,7 @@ set -euo pipefail
 # octave-parallel: parcellfun for the many-molecule example; valgrind: the
 # memory check of both functions in Octave.
 packages=(g++ make cmake binutils googletest libgtest-dev octave liboctave-dev
-          gnuplot-nox octave-parallel valgrind)
+          gnuplot-nox octave-parallel valgrind octave-optim)
 packages+=(libhdf5-dev python3-h5py)  # the Photon-HDF5 writer and the test that reads its files
 if [ "${1:-}" = "--libfuzzer" ]; then
   packages+=(clang libclang-rt-14-dev)
