@@ -18,6 +18,7 @@ function r = fret_shot_noise (duration, seed)
   ex = velquor_experiment ('Radius', 1.5, 'Length', 4, 'Step', 1e-5, 'Duration', duration, ...
                            'Profile', prof, 'Species', sp);
   S = velquor_simulate (ex, 'Seed', seed, 'Output', 'timestamps', 'Progress', false);
+  E = velquor_theory (ex).E;   % the species' efficiency, as the theory gives it
   B = velquor_bursts (S, 'M', 10, 'Threshold', 2e4, 'MinPhotons', 30);
   ratio = velquor_fret (B);
   n = sum (B.Photons, 2);
