@@ -41,7 +41,9 @@ function result = export_example (folder)
   printf ('                t = f[''photon_data/timestamps''][:] * f[''photon_data/timestamps_specs/timestamps_unit''][()]\n');
   printf ('  MAT v7:      %s (read back by velquor_load: %s)\n', mat, ifelse_text (same, 'identical', 'DIFFERENT'));
   printf ('    in MATLAB:  S = load (''%s'');   in Python: scipy.io.loadmat (''%s'')\n', mat, mat);
-  result = struct ('hdf5', hdf5, 'mat', mat, 'photons', photons, 'identical', same);
+  if (nargout > 0)   % typed at the prompt, the example prints its numbers only
+    result = struct ('hdf5', hdf5, 'mat', mat, 'photons', photons, 'identical', same);
+  end
 end
 
 function t = ifelse_text (condition, yes, no)

@@ -48,8 +48,10 @@ function result = smfret_example (duration, png)
     smfret_figure (S, B, E, edges, h, png);
     printf ('  figure: %s\n', png);
   end
-  result = struct ('E', E, 'peaks', peak, 'ratio', ratio, 'edges', edges, 'h', h, ...
-                   'bursts', numel (ratio), 'photons', cellfun (@numel, S.Timestamps));
+  if (nargout > 0)   % typed at the prompt, the example prints its numbers only
+    result = struct ('E', E, 'peaks', peak, 'ratio', ratio, 'edges', edges, 'h', h, ...
+                     'bursts', numel (ratio), 'photons', cellfun (@numel, S.Timestamps));
+  end
 end
 
 function smfret_figure (S, B, E, edges, h, png)

@@ -33,7 +33,7 @@
 %
 % @example
 % prof = velquor_profile ('gaussian3d', 0.25, 0.75);
-% sp = velquor_species ('D', 50, 'Count', 1, 'Brightness', 3e5, 'Efficiency', 0.6);
+% sp = velquor_species ('D', 50, 'Count', 4, 'Brightness', 3e5, 'Efficiency', 0.6);
 % ex = velquor_experiment ('Radius', 1.5, 'Length', 4, 'Step', 1e-5, ...
 %                          'Duration', 2, 'Profile', prof, 'Species', sp);
 % S = velquor_simulate (ex, 'Seed', 1, 'Output', 'timestamps');

@@ -29,7 +29,7 @@ function [E, edges, h] = velquor_fret (B, varargin)
     error ('velquor:velquor_fret:B', '%s: B must be the bursts from velquor_bursts', me);
   end
   n = B.Photons;
-  if (~ (isnumeric (n) && isreal (n) && ismatrix (n) && columns (n) == 2 && all (n(:) >= 0)))
+  if (~ (isnumeric (n) && isreal (n) && ismatrix (n) && size (n, 2) == 2 && all (n(:) >= 0)))
     error ('velquor:velquor_fret:B', ...
            '%s: B.Photons must hold the donor and acceptor photons of each burst (bursts x 2)', me);
   end

@@ -10,11 +10,7 @@ unwind_protect
   assert (r.bursts > 400, 'only %d bursts', r.bursts);
   assert (abs (r.peaks - r.E) < 0.03, 'peaks at %.3f and %.3f, expected %.2f and %.2f', r.peaks, r.E);
   assert (sum (r.h), r.bursts);
-  fid = fopen (png, 'r');
-  assert (fid >= 0, 'no figure written');
-  magic = fread (fid, 8, 'uint8')';
-  fclose (fid);
-  assert (magic, [137 80 78 71 13 10 26 10]);
+  assert_png (png);
 unwind_protect_cleanup
   if (exist (png, 'file'))
     delete (png);
