@@ -50,6 +50,7 @@ function B = velquor_bursts (S, varargin)
     error ('velquor:velquor_bursts:S', ...
            '%s: S must be a simulation with timestamps (a cell Timestamps, one vector a channel)', me);
   end
+  require_timestamps (S, me);
   r = parse_options (me, struct ('M', 10, 'Threshold', [], 'MinPhotons', 30), varargin);
   require (r.M, 'M', {'numeric'}, {'real', 'scalar', 'integer', '>=', 2, 'finite'}, me);
   require (r.MinPhotons, 'MinPhotons', {'numeric'}, {'real', 'scalar', 'integer', '>=', 0, 'finite'}, me);
@@ -185,4 +186,5 @@ end
 %!   end
 %! end
 %!error <S must be a simulation> velquor_bursts (struct ('Counts', 1))
+%!error <counts only> velquor_bursts (struct ('Timestamps', {{[], []}}, 'Options', struct ('Output', 'counts')))
 %!error <finite times> velquor_bursts (struct ('Timestamps', {{[1; NaN]}}))

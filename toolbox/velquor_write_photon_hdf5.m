@@ -137,11 +137,7 @@ function check_simulation (S, me)
     error ('velquor:velquor_write_photon_hdf5:S', ...
            '%s: S must be a simulation from velquor_simulate (with Timestamps and Experiment)', me);
   end
-  if (isfield (S, 'Options') && isstruct (S.Options) && isfield (S.Options, 'Output') ...
-      && strcmpi (S.Options.Output, 'counts'))
-    error ('velquor:velquor_write_photon_hdf5:S', ...
-           '%s: S holds counts only; simulate with ''Output'', ''timestamps'' or ''both''', me);
-  end
+  require_timestamps (S, me);
 end
 
 % All photons on one clock: whole ticks of UNIT, sorted, with the detector
