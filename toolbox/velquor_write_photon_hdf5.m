@@ -48,7 +48,9 @@
 % ex = velquor_experiment ('Radius', 1, 'Length', 3, 'Step', 1e-5, ...
 %                          'Duration', 0.5, 'Profile', prof, 'Species', sp);
 % S = velquor_simulate (ex, 'Seed', 1, 'Output', 'timestamps');
-% velquor_write_photon_hdf5 ('fret.hdf5', S, 'Description', 'two molecules at E = 0.4');
+% file = fullfile (tempdir (), 'fret.hdf5');
+% velquor_write_photon_hdf5 (file, S, 'Description', 'two molecules at E = 0.4');
+% delete (file);
 % @end example
 % @seealso{velquor_simulate, velquor_save}
 % @end deftypefn
