@@ -79,8 +79,11 @@ function [counts, times] = velquor_molecules (ex, molecules, seed, varargin)
     if (sp.Brightness == 0)
       continue;                     % no photons, so no walk
     end
-    [n, t] = walk_molecule (ex, sp, double (seed), m, opt);
-    counts = counts + n;
+    [got, first, t] = walk_molecule (ex, sp, double (seed), m, opt);
+    for p = 1:numel (got)          % in place: no array of all bins per molecule
+      r = first(p):first(p) + rows (got{p}) - 1;
+      counts(r, :) = counts(r, :) + got{p};
+    end
     pieces = [pieces; t];
   end
   times = cell (1, ex.Channels);
@@ -96,7 +99,9 @@ function choose (v, name, allowed, me)
   end
 end
 
-function [counts, times] = walk_molecule (ex, sp, seed, m, opt)
+function [counts, first, times] = walk_molecule (ex, sp, seed, m, opt)
+  % The counts of each piece of molecule m's walk (a cell), the number of
+  % each piece's first bin, and the photon times of each piece.
   k = ex.BinSteps;
   dt = ex.Step;
   piece = k * max (1, floor (2^17 / k));      % whole bins
@@ -109,13 +114,15 @@ function [counts, times] = walk_molecule (ex, sp, seed, m, opt)
     share = [1 - E, E];
   end
   rate = sp.Brightness * dt;
-  counts = zeros (ex.Steps / k, ex.Channels);
-  times = cell (1, ex.Channels);
+  pieces = ceil (ex.Steps / piece);
+  counts = cell (pieces, 1);
+  first = zeros (pieces, 1);
+  times = cell (0, ex.Channels);
   velquor_seed (seed, m);
   place = placement_stream (seed, m);
   P = [];
-  done = 0;
-  while (done < ex.Steps)
+  for p = 1:pieces
+    done = (p - 1) * piece;
     n = min (piece, ex.Steps - done);
     if (isempty (P))
       P = dyewalk (sp.D, ex.Radius, ex.Length, n * dt, dt);
@@ -129,12 +136,11 @@ function [counts, times] = walk_molecule (ex, sp, seed, m, opt)
     else
       [got, steps] = photon_draws (w, k, share);
     end
-    counts(done / k + (1:n / k)', :) = got;
+    counts{p} = got;
+    first(p) = done / k + 1;
     if (opt.Timestamps)
-      [t, place] = photon_times (place, done, dt, steps);
-      times(end+1, :) = t;
+      [times(end+1, :), place] = photon_times (place, done, dt, steps);
     end
-    done = done + n;
     if (~ isempty (opt.Progress))
       opt.Progress (n);
     end
