@@ -51,7 +51,8 @@
 % @end table
 %
 % The sums run in the MEX-function @code{mtcorrelate}, over the occupied
-% bins only.
+% bins only, pieces included: the cost follows the photons, not the
+% length of the trace.
 %
 % @example
 % x = double (poisdraw (single (0.2 * ones (1e5, 1))));   % uncorrelated: G near 0
@@ -83,7 +84,14 @@ function [tau, G, se, Gs] = velquor_correlate (x, y, varargin)
   cross = ~ isempty (y);
   data = {x, y};
   for i = 1:1 + cross
-    require (data{i}, char ('x' + i - 1), {'numeric', 'logical'}, {'real', 'vector', 'finite', 'nonnegative'}, me);
+    % Counts are checked for finite nonnegative values in the MEX-function's
+    % own pass over them; times here.
+    if (r.Timestamps)
+      checks = {'real', 'vector', 'finite', 'nonnegative'};
+    else
+      checks = {'real', 'vector'};
+    end
+    require (data{i}, char ('x' + i - 1), {'numeric', 'logical'}, checks, me);
     data{i} = double (data{i}(:));
   end
   if (r.Timestamps)
@@ -120,44 +128,37 @@ function [tau, G, se, Gs] = velquor_correlate (x, y, varargin)
     maxlag = max (1, min (floor (double (r.MaxLag) / dt + 1e-9), bins - 1));
   end
 
-  R = sums (data, 0, bins, r.Timestamps, L, maxlag);
-  tau = R(:, 1) * dt;
-  G = ratio (R);
-  if (isargout (3) || isargout (4))
-    % The same lags over each piece of the trace; lags too long for a
-    % piece stay NaN there.
-    piece = floor (bins / K);
-    Gs = NaN (numel (tau), K);
-    for k = 1:K
-      if (piece < 2)
-        break;
-      end
-      Rk = sums (data, (k - 1) * piece, piece, r.Timestamps, L, min (maxlag, piece - 1));
-      Gs(1:rows (Rk), k) = ratio (Rk);
+  if (r.Timestamps)
+    M = bins;
+  else
+    M = [];
+  end
+  try
+    if (isargout (3) || isargout (4))
+      [R, Gs] = mtcorrelate (data{1}, data{2}, L, maxlag, M, K);
+    else
+      R = mtcorrelate (data{1}, data{2}, L, maxlag, M);
     end
+  catch err
+    if (strcmp (err.identifier, 'velquor:mtcorrelate:data'))
+      error ('velquor:velquor_correlate:x', '%s: X and Y must hold finite nonnegative counts', me);
+    end
+    rethrow (err);
+  end
+  tau = R(:, 1) * dt;
+  G = R(:, 2) .* R(:, 5) ./ (R(:, 3) .* R(:, 4)) - 1;
+  if (isargout (3) || isargout (4))
+    % The standard error of the mean of the pieces' G, over the pieces
+    % long enough for the lag.
     held = isfinite (Gs);
     n = sum (held, 2);
-    Gs(~ held) = 0;
-    d = (Gs - sum (Gs, 2) ./ n) .^ 2;
+    Z = Gs;
+    Z(~ held) = 0;
+    d = (Z - sum (Z, 2) ./ n) .^ 2;
     d(~ held) = 0;
     se = sqrt (sum (d, 2) ./ (n - 1) ./ n);
     se(n < 2) = NaN;
   end
-end
-
-function R = sums (data, first, bins, timestamps, L, maxlag)
-  % The correlator's sums for the bins first .. first+bins-1 (from zero).
-  if (timestamps)
-    part = @(v) v(v >= first & v < first + bins) - first;
-    R = mtcorrelate (part (data{1}), part (data{2}), L, maxlag, bins);
-  else
-    part = @(v) v(first + 1:min (first + bins, numel (v)));
-    R = mtcorrelate (part (data{1}), part (data{2}), L, maxlag);
-  end
-end
-
-function G = ratio (R)
-  G = R(:, 2) .* R(:, 5) ./ (R(:, 3) .* R(:, 4)) - 1;
 end
 
 %!function [lag, G] = reference (x, y, L, maxlag)
@@ -199,11 +200,30 @@ end
 %!   assert (G, Gr, 1e-12);
 %! end
 %! assert (tau(1:33)', [1:32, 34]);
+%! % A sparse trace takes the correlator's other way, photon by photon
+%! % instead of bin by bin (the timestamps below compare the two ways).
+%! keep = rand (n, 1) < 0.03;
+%! [tau, G] = velquor_correlate (x .* keep, y .* keep, 'BinTime', 1, 'MaxLag', 3000);
+%! [lag, Gr] = reference (x .* keep, y .* keep, 8, 3000);
+%! assert (G, Gr, 1e-12);
+%! % Each piece behind the standard errors is the correlation of that
+%! % stretch of the trace alone; lags longer than a piece are NaN there.
+%! [~, G, se, Gs] = velquor_correlate (x, y, 'BinTime', 1, 'MaxLag', 5000, 'Segments', 7);
+%! piece = floor (n / 7);
+%! for k = [1 4 7]
+%!   part = (k - 1) * piece + (1:piece);
+%!   [~, Gk] = velquor_correlate (x(part), y(part), 'BinTime', 1, 'MaxLag', piece - 1);
+%!   assert (Gs(1:numel (Gk), k), Gk, 1e-12);
+%!   assert (all (isnan (Gs(numel (Gk) + 1:end, k))));
+%! end
+%! assert (numel (Gk) < numel (G));
 %! assert (tau(end) <= 3000 && tau(end) + 32 * 2 ^ floor (log2 (tau(end) / 32) + 1) > 3000);
+
 
 %!test
 %! % Photon times give exactly the correlation of their binned trace, with
-%! % photons on bin edges in the earlier bin.
+%! % photons on bin edges in the earlier bin.  (The trace is dense, the
+%! % photons sparse: the correlator's two ways agree.)
 %! rand ('state', 2);
 %! dt = 0.5;
 %! edges = (1:50)' * dt;
