@@ -18,7 +18,7 @@ function flush() {
     }
     head = ""; mine = 0; startup = 0
 }
-BEGIN { if (mex == "") mex = "dyewalk\\.mex|poisdraw\\.mex" }
+BEGIN { if (mex == "") mex = "dyewalk[.]mex|poisdraw[.]mex" }
 { sub(/^==[0-9]+== ?/, "") }
 /^$/ { flush(); next }
 head == "" { head = $0 }
