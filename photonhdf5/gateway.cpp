@@ -3,9 +3,10 @@
 // Every field of the struct TREE becomes, under its own name, a group (a
 // scalar struct), a string (a character row), a boolean (logical) or a
 // numeric dataset of the field's class; one element gives a scalar
-// dataset, a vector a one-dimensional one. ATTRIBUTES is a struct of
-// strings, written as attributes of the root group.
-// velquor_write_photon_hdf5 builds the tree of a Photon-HDF5 file.
+// dataset, a vector a one-dimensional one, and a vector wrapped in a 1x1
+// cell a one-dimensional one at any length (an array of one detector).
+// ATTRIBUTES is a struct of strings, written as attributes of the root
+// group. velquor_write_photon_hdf5 builds the tree of a Photon-HDF5 file.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -65,7 +66,9 @@ hid_t stringType(const std::string &text) {
 }
 
 bool textOf(const mxArray *a, std::string *text) {
-    if (!mxIsChar(a) || (mxGetNumberOfElements(a) > 0 && mxGetM(a) != 1)) return false;
+    if (!mxIsChar(a) || mxGetNumberOfDimensions_730(a) != 2 ||
+        (mxGetNumberOfElements(a) > 0 && mxGetM(a) != 1))
+        return false;
     char *s = mxArrayToString(a);
     if (s == nullptr) return false;
     *text = s;
@@ -84,18 +87,20 @@ bool writeString(hid_t parent, const char *name, const std::string &text) {
     return ok || fail(std::string("Cannot write the string ") + name + ".");
 }
 
-// Long arrays are stored in compressed chunks.
+// Long arrays are stored in compressed chunks; the byte shuffle first
+// lets deflate find the slowly changing high bytes of sorted timestamps.
 hid_t creationList(size_t n) {
     const size_t chunked = 4096;
     if (n < chunked) return H5P_DEFAULT;
     hid_t list = H5Pcreate(H5P_DATASET_CREATE);
     const hsize_t chunk = n < 65536 ? n : 65536;
     H5Pset_chunk(list, 1, &chunk);
-    H5Pset_deflate(list, 6);
+    H5Pset_shuffle(list);
+    H5Pset_deflate(list, 4);
     return list;
 }
 
-bool writeArray(hid_t parent, const char *name, const mxArray *a) {
+bool writeArray(hid_t parent, const char *name, const mxArray *a, bool array) {
     const size_t n = mxGetNumberOfElements(a);
     if (mxIsComplex(a) || mxIsSparse(a) || mxGetNumberOfDimensions_730(a) != 2 ||
         (mxGetM(a) > 1 && mxGetN(a) > 1))
@@ -105,8 +110,9 @@ bool writeArray(hid_t parent, const char *name, const mxArray *a) {
     if (memType < 0) return fail(std::string("The field ") + name + " has a class that cannot be written.");
     const hid_t fileType = logical ? booleanType() : H5Tcopy(memType);
     const hsize_t dims = n;
-    const hid_t space = n == 1 ? H5Screate(H5S_SCALAR) : H5Screate_simple(1, &dims, nullptr);
-    const hid_t list = n == 1 ? H5P_DEFAULT : creationList(n);
+    const bool scalar = n == 1 && !array;
+    const hid_t space = scalar ? H5Screate(H5S_SCALAR) : H5Screate_simple(1, &dims, nullptr);
+    const hid_t list = scalar ? H5P_DEFAULT : creationList(n);
     const hid_t set = H5Dcreate2(parent, name, fileType, space, H5P_DEFAULT, list, H5P_DEFAULT);
     bool ok = set >= 0;
     if (ok && n > 0) {
@@ -139,7 +145,12 @@ bool writeField(hid_t parent, const char *name, const mxArray *value, int depth)
         if (!textOf(value, &text)) return fail(std::string("The string ") + name + " must be a character row.");
         return writeString(parent, name, text);
     }
-    if (mxIsNumeric(value) || mxIsLogical(value)) return writeArray(parent, name, value);
+    if (mxIsNumeric(value) || mxIsLogical(value)) return writeArray(parent, name, value, false);
+    if (mxIsCell(value) && mxGetNumberOfElements(value) == 1) {
+        const mxArray *inner = mxGetCell(value, 0);
+        if (inner != nullptr && (mxIsNumeric(inner) || mxIsLogical(inner)))
+            return writeArray(parent, name, inner, true);
+    }
     return fail(std::string("The field ") + name + " has a class that cannot be written.");
 }
 
@@ -203,7 +214,12 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
         mexErrMsgIdAndTxt("velquor:photonhdf5:tree", "Scalar structs of the tree and of the attributes expected.");
 
     failure.clear();
-    // HDF5's own report goes to stderr; the host's error says what failed.
+    // HDF5 would print its own error stack to stderr; the host's error says
+    // what failed instead. The host may use the same HDF5 library for its
+    // own files, so its error reporting is put back before returning.
+    H5E_auto2_t report = nullptr;
+    void *reportData = nullptr;
+    H5Eget_auto2(H5E_DEFAULT, &report, &reportData);
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
     bool ok = false;
     try {
@@ -211,6 +227,7 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
     } catch (const std::bad_alloc &) {
         failure = "Out of memory.";
     }
+    H5Eset_auto2(H5E_DEFAULT, report, reportData);
     if (!ok) {
         const std::string message = failure;
         failure.clear();

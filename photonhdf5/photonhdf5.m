@@ -8,7 +8,9 @@
 %   row as a UTF-8 string, a logical as a boolean (the enumeration FALSE =
 %   0, TRUE = 1 over int8), any other real numeric array as a dataset of
 %   its own class. One element gives a scalar dataset, a vector a
-%   one-dimensional dataset (compressed in chunks from 4096 elements on).
+%   one-dimensional dataset (compressed in chunks from 4096 elements on),
+%   and a numeric or logical vector inside a 1x1 cell a one-dimensional
+%   dataset of any length, one element included.
 %   The fields of the scalar struct ATTRIBUTES, character rows, become
 %   string attributes of the root group.
 %

@@ -27,11 +27,12 @@ unwind_protect
   assert (size (c), [2 3]);
   assert (class (c), 'single');
   assert (exist (fullfile (where, 'examples', 'fcs_example.m'), 'file') == 2);
+  assert (strcmp (which ('photonhdf5'), fullfile (where, 'photonhdf5.mex')), 'photonhdf5 is %s', which ('photonhdf5'));
 
   pkg ('unload', 'velquor');
   assert (isempty (which ('dyewalk')));
 unwind_protect_cleanup
-  clear dyewalk poisdraw;
+  clear dyewalk poisdraw photonhdf5;
   confirm_recursive_rmdir (false, 'local');
   rmdir (home, 's');
 end_unwind_protect
