@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the GNU Octave package velquor-<version>.tar.gz in build/ (or in the
-# folder given): DESCRIPTION, INDEX, COPYING, inst/ with the help files and
+# folder given): DESCRIPTION, INDEX, COPYING, inst/ with the toolbox (the
+# folder toolbox/ as it is), the MEX-functions' help files and
 # inst/examples/, src/ with copies of the sources and the Makefile that
 # pkg install runs. Install it from Octave with
 #   pkg install build/velquor-<version>.tar.gz
@@ -23,6 +24,7 @@ cp "$root"/dyewalk/*.h "$root"/dyewalk/*.cpp "$pkg/src/dyewalk/"
 cp "$root"/poisdraw/*.cpp "$pkg/src/poisdraw/"
 cp "$root/dyewalk/dyewalk.m" "$root/poisdraw/poisdraw.m" "$pkg/inst/"
 cp "$root"/examples/*.m "$pkg/inst/examples/"
+cp -R "$root/toolbox/." "$pkg/inst/"
 
 mkdir -p "$out"
 tar -C "$stage" --sort=name --owner=0 --group=0 --numeric-owner -czf "$out/$name.tar.gz" "$name"
