@@ -92,6 +92,10 @@ function S = velquor_simulate (ex, varargin)
   opt.Counts = choice (opt.Counts, 'Counts', {'exact', 'design'});
   require (opt.Workers, 'Workers', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1}, me);
   opt.Workers = double (opt.Workers);
+  if (opt.Workers > 1 && isempty (pkg ('list', 'parallel')))
+    error ('velquor:velquor_simulate:Workers', ...
+           '%s: ''Workers'' above 1 needs the parallel package (pkg install -forge parallel)', me);
+  end
   if (~ isempty (opt.Cluster) && (opt.Workers > 1 || ~ isa (opt.Cluster, 'pconnections')))
     error ('velquor:velquor_simulate:Cluster', ...
            '%s: ''Cluster'' must be connections from pconnect, without ''Workers''', me);
@@ -107,10 +111,10 @@ function S = velquor_simulate (ex, varargin)
   end
 
   % From here on the host's generators are ours; they are put back however
-  % the call ends, and so is the path.
+  % the call ends, and so is the path (the normals' folder is on it only
+  % while a walk or a draw runs, so that workers start without it).
   state = {rand('state'), randn('state')};
   restore = onCleanup (@() put_state (state));
-  guard = double_normals (strcmp (opt.Normals, 'double'));
   stamps = ~ strcmp (opt.Output, 'counts');
   work = {'Normals', opt.Normals, 'Counts', opt.Counts, 'Timestamps', stamps};
   [counts, times] = molecules (ex, lit, opt, work, show);
@@ -188,14 +192,11 @@ function [counts, times] = molecules (ex, lit, opt, work, show)
 end
 
 function guard = load_parallel ()
-  % pkg load parallel for the call's duration, if it was not loaded.
-  list = pkg ('list');
-  loaded = cellfun (@(p) strcmp (p.name, 'parallel') && p.loaded, list);
-  guard = [];
-  if (~ any (loaded))
-    pkg ('load', 'parallel');
-    guard = onCleanup (@() pkg ('unload', 'parallel'));
-  end
+  % The parallel package for the call's duration: the path is put back
+  % afterwards, which also unloads the packages it depends on.
+  saved = path ();
+  guard = onCleanup (@() path (saved));
+  pkg ('load', 'parallel');
 end
 
 function [counts, times] = background (ex, opt, stamps)
@@ -208,6 +209,7 @@ function [counts, times] = background (ex, opt, stamps)
   if (all (ex.Background == 0))
     return;
   end
+  guard = double_normals (strcmp (opt.Normals, 'double'));
   velquor_seed (opt.Seed, 0);
   place = placement_stream (opt.Seed, 0);
   piece = 2^17;
@@ -232,3 +234,166 @@ function h = host_name ()
     h = sprintf ('MATLAB %s %s', version (), computer ());
   end
 end
+
+%!function m = mean_count (R, H, dt, D, M, B, bg, k, w0, z0)
+%!  % Mean count per bin of M molecules of brightness B, diffusion D, in
+%!  % bins of k steps, for a Gaussian profile of radii w0, z0 (z0 = Inf:
+%!  % 2d).  The walk is watched at the end of each step only, so it fills
+%!  % the volume pi R^2 H + beta sigma S, and the extra lies as a layer of
+%!  % weight beta sigma on the surface, where the profile has its values
+%!  % at the walls.
+%!  beta = 1.4603545088095868 / sqrt (2 * pi);      % -zeta(1/2)/sqrt(2 pi)
+%!  sigma = sqrt (2 * D * dt);
+%!  V = pi * R^2 * H + beta * sigma * (2 * pi * R * H + 2 * pi * R^2);
+%!  disc = pi * w0^2 / 2 * (1 - exp (-2 * R^2 / w0^2));     % over x, y
+%!  if (isinf (z0))
+%!    axial = H;  cap = 1;
+%!  else
+%!    axial = z0 * sqrt (pi / 2) * erf (sqrt (2) * (H / 2) / z0);
+%!    cap = exp (-2 * (H / 2)^2 / z0^2);
+%!  end
+%!  wall = 2 * pi * R * exp (-2 * R^2 / w0^2) * axial + 2 * disc * cap;
+%!  m = (M * B * (disc * axial + beta * sigma * wall) / V + bg) * dt * k;
+%!endfunction
+
+%!test
+%! % The mean count per bin of both Gaussian profiles, against theory.
+%! % Without the walk's volume or the surface layer theory is 4% off.
+%! sp = velquor_species ('D', 125, 'Count', 8, 'Brightness', 2e4);
+%! for z0 = [2.5, Inf]
+%!   if (isinf (z0))
+%!     prof = velquor_profile ('gaussian2d', 1);
+%!   else
+%!     prof = velquor_profile ('gaussian3d', 1, z0);
+%!   end
+%!   ex = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 15, ...
+%!                            'BinSteps', 4, 'Profile', prof, 'Species', sp, 'Background', 300);
+%!   S = velquor_simulate (ex, 'Seed', 1);
+%!   want = mean_count (1, 2, 1e-5, 125, 8, 2e4, 300, 4, 1, z0);
+%!   assert (mean (S.Counts), want, 0.015 * want);
+%! end
+
+%!test
+%! % The acceptor's share of the photons is E, within its binomial error.
+%! prof = velquor_profile ('gaussian3d', 0.4, 1.2);
+%! sp = velquor_species ('D', 200, 'Count', 3, 'Brightness', 1e5, 'Efficiency', 0.3);
+%! ex = velquor_experiment ('Radius', 0.8, 'Length', 2, 'Step', 1e-5, 'Duration', 2, ...
+%!                          'Profile', prof, 'Species', sp);
+%! S = velquor_simulate (ex, 'Seed', 2);
+%! n = sum (S.Counts);
+%! assert (n(1) > 1e4);
+%! assert (n(2) / sum (n), 0.3, 4 * sqrt (0.3 * 0.7 / sum (n)));
+
+%!test
+%! % Counts at lambda = 50 (background alone; the dark species is not
+%! % walked): exact ones have mean and variance 50, poisdraw's own normal
+%! % approximation a mean half a count low.  Below 36 both are exact.
+%! dark = velquor_species ('D', 1, 'Count', 1, 'Brightness', 0, 'Efficiency', 0.5);
+%! ex = velquor_experiment ('Radius', 1, 'Length', 1, 'Step', 1e-6, 'Duration', 0.4, ...
+%!                          'BinSteps', 2, 'Profile', velquor_profile ('gaussian2d', 1), ...
+%!                          'Species', dark, 'Background', [50 20] / 2e-6);
+%! exact = velquor_simulate (ex, 'Seed', 3).Counts;
+%! design = velquor_simulate (ex, 'Seed', 3, 'Counts', 'design').Counts;
+%! assert (mean (exact), [50 20], 0.1);
+%! assert (var (exact), [50 20], [1 0.5]);
+%! assert (mean (design), [49.5 20], 0.1);
+
+%!shared ex
+%! prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+%! sp = [velquor_species('D', 300, 'Count', 2, 'Brightness', 2e5, 'Efficiency', 0.4), ...
+%!       velquor_species('D', 30, 'Count', 1, 'Brightness', 1e5)];
+%! ex = velquor_experiment ('Radius', 0.7, 'Length', 2, 'Step', 1e-5, 'Duration', 0.6, ...
+%!                          'BinSteps', 3, 'Profile', prof, 'Species', sp, 'Background', [800 400]);
+%!test
+%! % Same seed, same result, with one worker or two; another seed, another
+%! % result.  The times rebin to the counts, and asking for them changes
+%! % no count.
+%! S = velquor_simulate (ex, 'Seed', 7, 'Output', 'both');
+%! assert (isequal (S.Counts, velquor_simulate (ex, 'Seed', 7).Counts));
+%! two = velquor_simulate (ex, 'Seed', 7, 'Output', 'both', 'Workers', 2);
+%! assert (isequal (S.Counts, two.Counts) && isequal (S.Timestamps, two.Timestamps));
+%! assert (! isequal (S.Counts, velquor_simulate (ex, 'Seed', 8).Counts));
+%! assert (size (S.Counts), [20000 2]);
+%! assert (all (sum (S.Counts) > 500));
+%! for c = 1:2
+%!   t = S.Timestamps{c};
+%!   assert (iscolumn (t) && issorted (t) && t(1) > 0 && t(end) <= 0.6);
+%!   assert (accumarray (ceil (t / S.BinTime), 1, [20000 1]), S.Counts(:, c));
+%! end
+%! C = velquor_simulate (ex, 'Seed', 7, 'Output', 'counts');
+%! assert (C.Timestamps, {zeros(0, 1), zeros(0, 1)});
+%! T = velquor_simulate (ex, 'Seed', 7, 'Output', 'timestamps');
+%! assert (isequal (T.Timestamps, S.Timestamps));
+%!test
+%! % The record a paper needs; the clock's seed repeats the result.
+%! S = velquor_simulate (ex);
+%! assert (S.Seed == round (S.Seed) && S.Seed >= 0 && S.Seed < 2^32);
+%! assert (isequal (velquor_simulate (ex, 'Seed', S.Seed).Counts, S.Counts));
+%! assert (S.BinTime, 3e-5, eps);
+%! assert (S.Experiment.Species, ex.Species);
+%! assert (! isempty (regexp (S.Version, '^\d+\.\d+\.\d+$')));
+%! assert (! isempty (regexp (S.Date, '^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d$')));
+%! assert (! isempty (strfind (S.Host, version ())));
+%! assert ({S.Options.Output, S.Options.Normals, S.Options.Counts}, {'counts', 'double', 'exact'});
+%!test
+%! % The progress bar ends with the time taken.
+%! text = evalc ('velquor_simulate (ex, ''Seed'', 1, ''Progress'', true);');
+%! assert (! isempty (regexp (text, '\[#+\] 100%  done in \d+ s')));
+%! assert (isempty (evalc ('velquor_simulate (ex, ''Seed'', 1);')));
+%!test
+%! % Bad arguments: a velquor: identifier naming the option, and the
+%! % generators, their pools in dyewalk and the path as they were: the
+%! % second of two walks repeats the one made without the failed calls.
+%! bad = ex;  bad.Radius = -1;
+%! cases = {{struct()}, 'velquor_simulate:ex'; {bad}, 'velquor_experiment:Radius';
+%!          {ex, 'Seed', -1}, 'Seed'; {ex, 'Seed', 0.5}, 'Seed'; {ex, 'Seed', 2^32}, 'Seed';
+%!          {ex, 'Output', 'photons'}, 'Output'; {ex, 'Workers', 0}, 'Workers';
+%!          {ex, 'Workers', 1.5}, 'Workers'; {ex, 'Cluster', 3}, 'Cluster';
+%!          {ex, 'Progress', 'often'}, 'Progress'; {ex, 'Normals', 'float'}, 'Normals';
+%!          {ex, 'Counts', 'approx'}, 'Counts'; {ex, 'Colour', 1}, 'options'; {ex, 'Seed'}, 'options'};
+%! clear dyewalk;  rand ('state', 11);  randn ('state', 11);
+%! dyewalk (1, 1, 1, 5, 1);
+%! want = dyewalk (1, 1, 1, 5, 1);
+%! clear dyewalk;  rand ('state', 11);  randn ('state', 11);
+%! dyewalk (1, 1, 1, 5, 1);
+%! before = path ();
+%! for i = 1:rows (cases)
+%!   try
+%!     velquor_simulate (cases{i, 1}{:});
+%!     error ('accepted case %d', i);
+%!   catch err
+%!     assert (! isempty (regexp (err.identifier, ['^velquor:(velquor_simulate:)?' cases{i, 2} '$'])), ...
+%!             'case %d: %s', i, err.identifier);
+%!   end
+%! end
+%! assert (path (), before);
+%! assert (dyewalk (1, 1, 1, 5, 1), want);
+%!test
+%! % A profile that fails half-way: the error reaches the caller, and the
+%! % host's randn, the path and the generators are as they were.
+%! fails = velquor_profile (@(x, y, z) error ('velquor:test:profile', 'measured PSF missing'));
+%! bad = velquor_experiment ('Radius', 1, 'Length', 1, 'Step', 1e-5, 'Duration', 1e-3, ...
+%!                           'Profile', fails, 'Species', ex.Species);
+%! above = bad;
+%! above.Profile = velquor_profile (@(x, y, z) 2 + 0 * x);
+%! rand ('state', 4);  randn ('state', 4);
+%! want = [rand(1, 3), randn(1, 3)];
+%! rand ('state', 4);  randn ('state', 4);
+%! before = path ();
+%! for b = {{bad, 'velquor:test:profile'}, {above, 'velquor:velquor_molecules:Profile'}}
+%!   try
+%!     velquor_simulate (b{1}{1}, 'Seed', 1);
+%!     error ('no error');
+%!   catch err
+%!     assert (err.identifier, b{1}{2});
+%!   end
+%!   assert (exist ('randn'), 5);
+%!   assert (path (), before);
+%! end
+%! assert ([rand(1, 3), randn(1, 3)], want);
+%!test
+%! % Default 'double' normals: dyewalk gets the package's randn for the
+%! % walk only; with 'host' ones, the host's.
+%! S = velquor_simulate (ex, 'Seed', 1, 'Normals', 'host');
+%! assert (exist ('randn'), 5);
+%! assert (! isequal (S.Counts, velquor_simulate (ex, 'Seed', 1).Counts));
