@@ -11,6 +11,7 @@ set -euo pipefail
 # memory check of both functions in Octave.
 packages=(g++ make cmake binutils googletest libgtest-dev octave liboctave-dev
           gnuplot-nox octave-parallel valgrind)
+packages+=(iproute2 python3-numpy)  # ip: the cluster test's loopback; NumPy: scripts/bench.sh
 if [ "${1:-}" = "--libfuzzer" ]; then
   packages+=(clang libclang-rt-14-dev)
 fi

@@ -46,6 +46,7 @@ octave=$(command -v octave-cli)
 work=$(mktemp -d)
 chmod 755 "$work"
 cp -R "$root/toolbox" "$work/toolbox"
+cp -R "$root/tests/octave/cluster_spy" "$work/spy"
 mkdir "$work/mex" "$work/home"
 cp "$mexdir"/*.mex "$mexdir"/*.m "$work/mex/"
 chmod -R a+rX "$work"

@@ -156,7 +156,10 @@ function [counts, times] = molecules (ex, lit, opt, work, show)
   % The molecules' photons, in one process or shared out in round-robin
   % groups; counts are whole numbers and the times are sorted afterwards,
   % so any split gives the same result.
-  one = @(g) velquor_molecules (ex, g, opt.Seed, work{:});
+  % The handle is sent to the servers, so it holds only what it needs: the
+  % connections in OPT cannot be serialised.
+  seed = opt.Seed;
+  one = @(g) velquor_molecules (ex, g, seed, work{:});
   if (isempty (opt.Cluster))
     n = min (opt.Workers, numel (lit));
   else

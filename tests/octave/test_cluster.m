@@ -2,7 +2,8 @@
 % tests/octave_cluster.sh, which sets SERVED, the folder with the copies of
 % the toolbox and the MEX files that the server reads) gives the result of
 % one process, bit for bit, counts and timestamps, with two FRET species
-% and background in two channels.
+% and background in two channels; a spy on the server's path shows that
+% the server walked every molecule.
 
 1;
 function conns = connect ()
@@ -30,24 +31,17 @@ unwind_protect
                            'Background', [500 200]);
   run = @(varargin) velquor_simulate (ex, 'Seed', 11, 'Output', 'both', 'Progress', false, varargin{:});
 
-  % Without the toolbox on its path the server cannot do the work: proof
-  % that the molecules are sent to it.
-  failed = false;
-  try
-    run ('Cluster', conns);
-  catch
-    failed = true;
-  end
-  assert (failed, 'the cluster run succeeded on a server without the toolbox');
-  sclose (conns);                   % the failure has closed the network
-  conns = connect ();
-  network_set (conns, 'nlocaljobs', 2);
-
-  reval (sprintf ('addpath (''%s'', ''%s'');', fullfile (served, 'toolbox'), fullfile (served, 'mex')), conns(2));
+  % The server's path has the spy of cluster_spy/ ahead of the toolbox.
+  reval (sprintf ('addpath (''%s'', ''%s'', ''%s'');', fullfile (served, 'spy'), ...
+                  fullfile (served, 'toolbox'), fullfile (served, 'mex')), conns(2));
   one = run ();
   cluster = run ('Cluster', conns);
   assert (isequal (cluster.Counts, one.Counts));
   assert (isequal (cluster.Timestamps, one.Timestamps));
+  % Every molecule, and only the molecules, walked on the server; the
+  % client drew the background (stream 0).
+  streams = sort (load (fullfile (served, 'home', 'streams.txt')));
+  assert (streams(:)', 1:7);
   assert (sum (one.Counts(:)) > 1000 && all (sum (one.Counts) > 0));
   assert (cellfun (@numel, one.Timestamps), sum (one.Counts));
   assert (exist ('randn'), 5);
