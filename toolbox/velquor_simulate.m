@@ -277,6 +277,30 @@ end
 %! end
 
 %!test
+%! % The photons follow the molecules: per step, the counts' excess
+%! % variance over their mean is Q = B dt (<W^2> - <W>^2)/<W>, from the
+%! % profile's integrals (a small spot, far from the walls).  With exact
+%! % counts in bins of one step, and with the design's bins of ten steps
+%! % whose photons are placed in steps by the timestamps.
+%! prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+%! sp = velquor_species ('D', 100, 'Count', 4, 'Brightness', 2e5);
+%! beta = 1.4603545088095868 / sqrt (2 * pi);
+%! V = 3 * pi + beta * sqrt (2e-3) * 8 * pi;
+%! W1 = (pi / 2)^1.5 * 0.25^2 * 0.75 / V;  W2 = (pi / 4)^1.5 * 0.25^2 * 0.75 / V;
+%! Q = 2 * (W2 - W1^2) / W1;
+%! for k = [1 10]
+%!   ex = velquor_experiment ('Radius', 1, 'Length', 3, 'Step', 1e-5, 'Duration', 10, ...
+%!                            'BinSteps', k, 'Profile', prof, 'Species', sp);
+%!   if (k == 1)
+%!     n = velquor_simulate (ex, 'Seed', 4).Counts;
+%!   else
+%!     S = velquor_simulate (ex, 'Seed', 4, 'Counts', 'design', 'Output', 'timestamps');
+%!     n = accumarray (ceil (S.Timestamps{1} / 1e-5), 1, [ex.Steps 1]);
+%!   end
+%!   assert (var (n) / mean (n) - 1, Q, 0.06 * Q);
+%! end
+
+%!test
 %! % The acceptor's share of the photons is E, within its binomial error.
 %! prof = velquor_profile ('gaussian3d', 0.4, 1.2);
 %! sp = velquor_species ('D', 200, 'Count', 3, 'Brightness', 1e5, 'Efficiency', 0.3);
