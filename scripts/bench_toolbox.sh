@@ -17,8 +17,9 @@ octave=("${pin[@]}" octave-cli --norc --no-history --no-window-system --quiet)
 paths="addpath('$root/bench/octave');"
 args="'$root/toolbox', '$build/octave'"
 
+numpy() { "${pin[@]}" /usr/bin/python3 "$root/bench/python/numpy_sim.py" --json "$out/numpy_$1.json"; }
 echo "Simulator: NumPy..."
-"${pin[@]}" /usr/bin/python3 "$root/bench/python/numpy_sim.py" --json "$out/numpy.json"
+numpy 1
 echo "Simulator: peak memory (fresh octave-cli per duration)..."
 mem=()
 for run in "4 1000" "40 1000" "40 10"; do
@@ -27,5 +28,6 @@ for run in "4 1000" "40 1000" "40 10"; do
   "${octave[@]}" --eval "$paths toolbox_memory($args, $1, $2, ${mem[-1]})"
 done
 echo "Simulator: velquor_simulate against the bare walks..."
-"${octave[@]}" --eval "$paths toolbox_bench($args, '$out/numpy.json', \
+numpy 2 >/dev/null
+"${octave[@]}" --eval "$paths toolbox_bench($args, {'$out/numpy_1.json', '$out/numpy_2.json'}, \
   {$(IFS=,; echo "${mem[*]}")}, '$out/toolbox.md')"

@@ -1,9 +1,10 @@
-function toolbox_bench (toolboxdir, mexdir, numpyjson, memjsons, outfile)
-% toolbox_bench (toolboxdir, mexdir, numpyjson, memjsons, outfile)
+function toolbox_bench (toolboxdir, mexdir, numpyjsons, memjsons, outfile)
+% toolbox_bench (toolboxdir, mexdir, numpyjsons, memjsons, outfile)
 % Times velquor_simulate on 10 molecules x 10^6 steps (an FCS experiment
 % in one process, fcs_bench_experiment) against the bare dyewalk calls of
 % the same walks and against the same work in NumPy (bench/python/
-% numpy_sim.py, its record in numpyjson), and adds the memory records of
+% numpy_sim.py, its records in the cell numpyjsons: two runs, one just
+% before this one, whose repetitions are pooled), and adds the records of
 % toolbox_memory (a cell of files, one per duration). Prints one table,
 % also written to outfile. Times are medians of repetitions, the calls
 % alternating.
@@ -20,8 +21,9 @@ function toolbox_bench (toolboxdir, mexdir, numpyjson, memjsons, outfile)
 
   fs = {walks, shimmed, @() sim (), @() sim ('Output', 'timestamps'), @() sim ('Counts', 'design'), ...
         @() sim ('Normals', 'host')};
-  m = medians (fs, 5);
-  numpy = jsondecode (fileread (numpyjson));
+  m = medians (fs, 7);
+  numpy = cellfun (@(f) jsondecode (fileread (f)), numpyjsons);
+  numpy(1).seconds = median (vertcat (numpy.repetitions));
   time = @(t) sprintf ('%.3g s (%.1f 10^6 molecule-steps/s)', t, M * N / t / 1e6);
   ratio = @(x) sprintf ('%.3g', x);
   tab = {
@@ -29,13 +31,13 @@ function toolbox_bench (toolboxdir, mexdir, numpyjson, memjsons, outfile)
     'bare dyewalk calls, double normals', time(m(2)), '', '';
     'velquor_simulate, counts (the defaults)', time(m(3)), '', '';
     'velquor_simulate, timestamps', time(m(4)), '', '';
-    sprintf('NumPy %s, the same work', numpy.numpy), time(numpy.seconds), '', '';
+    sprintf('NumPy %s, the same work', numpy(1).numpy), time(numpy(1).seconds), '', '';
     'velquor_simulate counts / bare dyewalk, same (double) normals', ratio(m(3) / m(2)), '<= 2', m(3) / m(2) <= 2;
     'velquor_simulate timestamps / bare dyewalk, same normals', ratio(m(4) / m(2)), '<= 3', m(4) / m(2) <= 3;
     'velquor_simulate counts / bare dyewalk, host normals', ratio(m(3) / m(1)), '', '';
     'velquor_simulate ''Counts'',''design'' / bare dyewalk, same normals', ratio(m(5) / m(2)), '', '';
-    'NumPy / velquor_simulate counts (speed-up)', ratio(numpy.seconds / m(3)), '>= 2', numpy.seconds / m(3) >= 2;
-    'NumPy / velquor_simulate ''Normals'',''host'' (speed-up)', ratio(numpy.seconds / m(6)), '', ''};
+    'NumPy / velquor_simulate counts (speed-up)', ratio(numpy(1).seconds / m(3)), '>= 2', numpy(1).seconds / m(3) >= 2;
+    'NumPy / velquor_simulate ''Normals'',''host'' (speed-up)', ratio(numpy(1).seconds / m(6)), '', ''};
 
   % Memory: what a call adds at its peak, each in a fresh process; with
   % long bins the result is small and what remains is the working memory.

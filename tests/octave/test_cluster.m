@@ -33,7 +33,7 @@ unwind_protect
 
   % The server's path has the spy of cluster_spy/ ahead of the toolbox.
   reval (sprintf ('addpath (''%s'', ''%s'', ''%s'');', fullfile (served, 'spy'), ...
-                  fullfile (served, 'toolbox'), fullfile (served, 'mex')), conns(2));
+                  fullfile (served, 'toolbox'), fullfile (served, 'mex')), conns(2:end));
   one = run ();
   cluster = run ('Cluster', conns);
   assert (isequal (cluster.Counts, one.Counts));
