@@ -73,7 +73,7 @@ end
 
 function show (name, m)
   flag = {'no bias seen', 'BIASED'};
-  printf ('%-22s mean %+.5f  variance %.5f  above %.5f  %s\n', name, m.Mean, ...
+  fprintf ('%-22s mean %+.5f  variance %.5f  above %.5f  %s\n', name, m.Mean, ...
           m.Variance, m.Above, flag{1 + m.Biased});
 end
 

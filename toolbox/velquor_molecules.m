@@ -79,8 +79,11 @@ function [counts, times] = velquor_molecules (ex, molecules, seed, varargin)
     if (sp.Brightness == 0)
       continue;                     % no photons, so no walk
     end
-    [n, t] = walk_molecule (ex, sp, double (seed), m, opt);
-    counts = counts + n;
+    [got, first, t] = walk_molecule (ex, sp, double (seed), m, opt);
+    for p = 1:numel (got)          % in place: no array of all bins per molecule
+      r = first(p):first(p) + rows (got{p}) - 1;
+      counts(r, :) = counts(r, :) + got{p};
+    end
     pieces = [pieces; t];
   end
   times = cell (1, ex.Channels);
@@ -96,7 +99,9 @@ function choose (v, name, allowed, me)
   end
 end
 
-function [counts, times] = walk_molecule (ex, sp, seed, m, opt)
+function [counts, first, times] = walk_molecule (ex, sp, seed, m, opt)
+  % The counts of each piece of molecule m's walk (a cell), the number of
+  % each piece's first bin, and the photon times of each piece.
   k = ex.BinSteps;
   dt = ex.Step;
   piece = k * max (1, floor (2^17 / k));      % whole bins
@@ -109,13 +114,15 @@ function [counts, times] = walk_molecule (ex, sp, seed, m, opt)
     share = [1 - E, E];
   end
   rate = sp.Brightness * dt;
-  counts = zeros (ex.Steps / k, ex.Channels);
-  times = cell (1, ex.Channels);
+  pieces = ceil (ex.Steps / piece);
+  counts = cell (pieces, 1);
+  first = zeros (pieces, 1);
+  times = cell (0, ex.Channels);
   velquor_seed (seed, m);
   place = placement_stream (seed, m);
   P = [];
-  done = 0;
-  while (done < ex.Steps)
+  for p = 1:pieces
+    done = (p - 1) * piece;
     n = min (piece, ex.Steps - done);
     if (isempty (P))
       P = dyewalk (sp.D, ex.Radius, ex.Length, n * dt, dt);
@@ -129,42 +136,14 @@ function [counts, times] = walk_molecule (ex, sp, seed, m, opt)
     else
       [got, steps] = photon_draws (w, k, share);
     end
-    counts(done / k + (1:n / k)', :) = got;
+    counts{p} = got;
+    first(p) = done / k + 1;
     if (opt.Timestamps)
-      [t, place] = photon_times (place, done, dt, steps);
-      times(end+1, :) = t;
+      [times(end+1, :), place] = photon_times (place, done, dt, steps);
     end
-    done = done + n;
     if (~ isempty (opt.Progress))
       opt.Progress (n);
     end
-  end
-end
-
-function [counts, steps] = photon_draws (w, k, share)
-  % Exact: the photons of a piece are a Poisson number with the piece's
-  % summed expectation, each in a step drawn in proportion to the steps'
-  % expectations W.  The counts of the bins are then independent Poisson
-  % counts of their own expectations, at a cost that follows the photons,
-  % not the steps.
-  C = cumsum (w);
-  n = numel (w);
-  counts = zeros (n / k, numel (share));
-  steps = cell (1, numel (share));
-  for c = 1:numel (share)
-    N = poisson_counts (share(c) * C(end), 'exact');
-    s = min (n, lookup (C, C(end) * rand (N, 1)) + 1);
-    counts(:, c) = accumarray (ceil (s / k), 1, [n / k, 1]);
-    steps{c} = s;
-  end
-end
-
-function counts = bin_draws (w, k, share)
-  % As designed: poisdraw on each bin's expectation.
-  lambda = sum (reshape (w, k, []), 1)';
-  counts = zeros (numel (lambda), numel (share));
-  for c = 1:numel (share)
-    counts(:, c) = poisson_counts (share(c) * lambda, 'design');
   end
 end
 
@@ -176,9 +155,41 @@ function w = profile_at (prof, P)
       w = exp (single ([-2, -2, -2 * (prof.W0 / prof.Z0)^2] / prof.W0^2) * P.^2);
     otherwise
       w = prof.Eval (P(1,:), P(2,:), P(3,:));
-      if (numel (w) ~= columns (P) || ~ all (w(:) >= 0 & w(:) <= 1))
+      if (numel (w) ~= size (P, 2) || ~ all (w(:) >= 0 & w(:) <= 1))
         error ('velquor:velquor_molecules:Profile', ...
                'velquor_molecules: the profile must give one value in [0, 1] for each position');
       end
   end
 end
+
+%!shared ex
+%! prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+%! sp = [velquor_species('D', 300, 'Count', 2, 'Brightness', 1e5, 'Efficiency', 0.25), ...
+%!       velquor_species('D', 50, 'Count', 1, 'Brightness', 2e5)];
+%! ex = velquor_experiment ('Radius', 0.8, 'Length', 2, 'Step', 1e-5, 'Duration', 3, ...
+%!                          'BinSteps', 3, 'Profile', prof, 'Species', sp);
+%!test
+%! % Any partition of the molecules, in any order, gives the same photons;
+%! % a molecule's photons do not depend on what ran before.  The walks run
+%! % in several pieces (300000 steps), the last one short.
+%! [n, t] = velquor_molecules (ex, 1:3, 11, 'Timestamps', true);
+%! [n3, t3] = velquor_molecules (ex, 3, 11, 'Timestamps', true);
+%! [n21, t21] = velquor_molecules (ex, [2 1], 11, 'Timestamps', true);
+%! assert (isequal (n, n3 + n21));
+%! assert (isequal (sort (t{2}), sort ([t3{2}; t21{2}])));
+%! assert (size (n), [100000 2]);
+%! assert (all (sum (n) > 1000));
+%! assert (isequal (n, velquor_molecules (ex, 1:3, 11)));
+%! for c = 1:2
+%!   assert (accumarray (ceil (t{c} / 3e-5), 1, [100000 1]), n(:, c));
+%! end
+%! assert (! isequal (n, velquor_molecules (ex, 1:3, 12)));
+%!test
+%! % The progress function hears of every step.
+%! text = evalc ('velquor_molecules (ex, [1 3], 1, ''Progress'', @(n) printf (''%d '', n));');
+%! assert (sum (str2num (text)), 2 * 300000);
+%!error <MOLECULES> velquor_molecules (ex, 4, 1)
+%!error <SEED> velquor_molecules (ex, 1, -1)
+%!error <'Counts' must be> velquor_molecules (ex, 1, 1, 'Counts', 'fast')
+%!error <'Normals' must be> velquor_molecules (ex, 1, 1, 'Normals', 'float')
+%!error <EX must be> velquor_molecules (struct (), 1, 1)

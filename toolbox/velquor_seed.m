@@ -3,9 +3,10 @@
 % Puts the host's random generators into the state of one random stream.
 %
 % Stream @var{index} of @var{seed} (both whole numbers from 0 to 2^32-1):
-% @code{velquor_simulate} walks molecule m with stream m and draws the
-% photons with stream 0, so a molecule's path depends on the seed and its
-% index alone, not on the process that runs it or on what ran before.
+% @code{velquor_simulate} walks molecule m and draws its photons with
+% stream m, and draws the background with stream 0, so a molecule's path
+% and photons depend on the seed and its index alone, not on the process
+% that runs it or on what ran before.
 %
 % First it clears @code{dyewalk} and @code{poisdraw}: both keep unused
 % samples of @code{rand} and @code{randn} in pools between calls, which

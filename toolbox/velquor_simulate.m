@@ -5,56 +5,75 @@
 % molecules' walks, their photons in each channel, and the background.
 %
 % Each molecule walks in a cylinder of its own with @code{dyewalk}; its
-% rate at each step is B*W(position), split (1-E)*B*W to the donor and
-% E*B*W to the acceptor when the experiment has two channels; each
+% expected count at each step is B*dt*W(position), split (1-E) to the
+% donor and E to the acceptor when the experiment has two channels; each
 % channel adds its background rate.  The counts of a bin are Poisson with
-% the expectation summed over molecules and steps.  Memory does not grow
-% with the duration beyond the result's own size: the walks run in pieces.
+% the expectation summed over the molecules and the bin's steps.  The
+% walks run in pieces of about 131072 steps, so memory holds the result
+% and a piece, whatever the duration (a bin longer than a piece makes the
+% piece one bin long).
 %
 % Options:
 % @table @code
 % @item 'Seed'
 % A whole number from 0 to 2^32-1 that fixes every result (default: taken
-% from the clock, and kept in @code{S.Seed}).  Molecule m walks with
-% @code{velquor_seed (seed, m)}, the photons are drawn with
+% from the clock, and kept in @code{S.Seed}).  Molecule m walks and draws
+% its photons from @code{velquor_seed (seed, m)}, the background from
 % @code{velquor_seed (seed, 0)}, so the result does not depend on how the
-% molecules are shared among processes.  The host's @code{rand} and
-% @code{randn} states are put back afterwards.
+% molecules are shared among processes or on what ran before.  Reseeding
+% clears @code{dyewalk} and @code{poisdraw}, which drops the samples left
+% in their pools; the states of the host's @code{rand} and @code{randn}
+% are put back when the call ends.
 % @item 'Output'
 % @code{'counts'} (default), @code{'timestamps'} or @code{'both'}.
-% @code{S.Counts} is always filled.
+% @code{S.Counts} is always filled, and is the same whichever is chosen:
+% the times are drawn from generators of their own.
 % @item 'Workers'
-% n local processes (@code{parcellfun} of the @code{parallel} package);
-% the result is the same as with one (default 1).
+% n local processes (@code{parcellfun} of the @code{parallel} package,
+% which is loaded for the call and unloaded after it); the result is the
+% same as with one process (default 1).
 % @item 'Cluster'
-% connections from @code{pconnect}: the molecules are shared out with
-% @code{netcellfun}; the servers need this package on their path.  Same
-% result again.
+% Connections from @code{pconnect}: groups of molecules are shared out
+% with @code{netcellfun}, each simulated by @code{velquor_molecules}, so
+% the result is the same again.  The servers need this package (and its
+% MEX files) on their path.
 % @item 'Progress'
 % @code{true}, @code{false} or @code{'auto'} (default: a text bar with the
-% time left when the work should take more than a few seconds).
+% time left when the work, in one process, is over 5*10^7 molecule-steps,
+% a few seconds).
 % @item 'Normals'
-% @code{'double'} or @code{'host'}.  With @code{'double'} (the default in
-% Octave) a @code{randn} of this package shadows the host's while the
-% walks and draws run, so that the calls of @code{randn (..., 'single')}
-% get double normals rounded to single; it is taken off the path again on
-% return and on error.  Octave 7.3's single @code{randn} is biased (mean
-% -0.004, variance 1.006), enough to shift a walk's occupancy by percents;
-% @code{velquor_check_host} measures the host's.
+% @code{'double'} or @code{'host'}.  Octave 7.3's @code{randn (...,
+% 'single')} is biased (mean -0.004, variance 1.006 over 10^7 samples),
+% enough to move a walk's mean occupancy of a small cylinder by 2%.  With
+% @code{'double'}, the default in Octave, a @code{randn} function of this
+% package is put on the path while the walks and draws run, so that
+% @code{dyewalk}'s call of the host's @code{randn} gets double normals
+% rounded to single; it is removed again when the call ends, on success
+% and on error alike (after any call @code{exist ('randn')} is 5 again).
+% @code{velquor_check_host} measures the host's generators.
 % @item 'Counts'
-% @code{'exact'} (default): exact Poisson counts at any rate, a rate of
-% 32 or more drawn as a sum of parts below 32.  @code{'design'}:
-% @code{poisdraw} as it is, whose normal approximation from 36 on gives
-% counts half a count low on average.
+% @code{'exact'} (default): exact Poisson counts at any rate.  The
+% photons of a piece of a molecule's walk are one Poisson count of the
+% piece's expectation, drawn by @code{poisdraw} as a sum of parts below
+% 35, and each lies in a step drawn in proportion to the steps'
+% expectations; the bins' counts are then independent and Poisson.
+% @code{'design'}: @code{poisdraw} as it is, on each molecule's
+% expectation in each bin: from 36 on its normal approximation, truncated
+% toward zero, gives counts half a count low on average.
 % @end table
 %
 % @var{S} holds @code{Counts} (bins x channels, double; bin b covers the
 % steps (b-1)k+1 to bk; column 1 the donor, 2 the acceptor),
 % @code{Timestamps} (a cell of one sorted column of photon times in
-% seconds per channel; a photon of step j lies in ((j-1)dt, j dt]; empty
-% with @code{'counts'}), @code{BinTime}, and for the record
-% @code{Experiment}, @code{Seed}, @code{Version}, @code{Date}, @code{Host}
-% and @code{Options}.
+% seconds per channel; a photon of step j lies in ((j-1)dt, j dt], and
+% rebinned at @code{S.BinTime} the times give @code{S.Counts}; empty
+% columns with @code{'counts'}), @code{BinTime}, and for the record
+% @code{Experiment}, @code{Seed}, @code{Version} (of the package),
+% @code{Date}, @code{Host} and @code{Options}.
+%
+% Arguments are checked before anything is changed: a bad one raises an
+% error with a @code{velquor:} identifier and leaves the generators, their
+% pools and the path as they were.
 %
 % @example
 % prof = velquor_profile ('gaussian3d', 0.25, 0.75);
@@ -65,7 +84,7 @@
 % mean (S.Counts)                  % photons per 4-us bin
 % numel (S.Timestamps@{1@})         % = sum (S.Counts)
 % @end example
-% @seealso{velquor_experiment, velquor_seed, velquor_save, velquor_check_host}
+% @seealso{velquor_experiment, velquor_seed, velquor_molecules, velquor_save, velquor_check_host}
 % @end deftypefn
 
 function S = velquor_simulate (ex, varargin)
@@ -203,11 +222,9 @@ function guard = load_parallel ()
 end
 
 function [counts, times] = background (ex, opt, stamps)
-  % Background counts of each channel from stream 0, in pieces of bins,
-  % at a uniform time within their bin.
-  k = ex.BinSteps;
-  bins = ex.Steps / k;
-  counts = zeros (bins, ex.Channels);
+  % Background photons of each channel from stream 0, drawn as those of a
+  % molecule whose expectation is the same at every step.
+  counts = zeros (ex.Steps / ex.BinSteps, ex.Channels);
   times = repmat ({zeros(0, 1)}, 1, ex.Channels);
   if (all (ex.Background == 0))
     return;
@@ -215,18 +232,25 @@ function [counts, times] = background (ex, opt, stamps)
   guard = double_normals (strcmp (opt.Normals, 'double'));
   velquor_seed (opt.Seed, 0);
   place = placement_stream (opt.Seed, 0);
-  piece = 2^17;
-  for a = 1:piece:bins
-    r = (a:min (bins, a + piece - 1))';
-    for c = 1:ex.Channels
-      counts(r, c) = poisson_counts (repmat (ex.Background(c) * ex.BinTime, numel (r), 1), opt.Counts);
+  k = ex.BinSteps;
+  piece = k * max (1, floor (2^17 / k));      % whole bins
+  pieces = cell (0, ex.Channels);
+  for done = 0:piece:ex.Steps - 1
+    n = min (piece, ex.Steps - done);
+    w = repmat (ex.Step, n, 1);
+    if (strcmp (opt.Counts, 'design'))
+      got = bin_draws (w, k, ex.Background);
+      steps = @() steps_in_bins (got, [], k);
+    else
+      [got, steps] = photon_draws (w, k, ex.Background);
     end
+    counts(done / k + (1:n / k)', :) = got;
     if (stamps)
-      [t, place] = photon_times (place, (a - 1) * k, ex.Step, @() steps_in_bins (counts(r, :), [], k));
-      for c = 1:ex.Channels
-        times{c} = [times{c}; t{c}];
-      end
+      [pieces(end+1, :), place] = photon_times (place, done, ex.Step, steps);
     end
+  end
+  for c = 1:ex.Channels
+    times{c} = vertcat (times{c}, pieces{:, c});
   end
 end
 
