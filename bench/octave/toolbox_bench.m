@@ -63,8 +63,15 @@ function toolbox_bench (toolboxdir, mexdir, numpyjsons, memjsons, outfile)
 end
 
 function P = bare_walks (M, D, R, H, T, dt)
+  % Each molecule's walk as velquor_simulate makes it: calls of 2^17
+  % steps, each continued from the last position of the one before.
+  N = round (T / dt);
+  piece = 2^17;
   for m = 1:M
-    P = dyewalk (D, R, H, T, dt);
+    P = dyewalk (D, R, H, min (piece, N) * dt, dt);
+    for done = piece:piece:N - 1
+      P = dyewalk (D, R, H, min (piece, N - done) * dt, dt, P(:, end));
+    end
   end
 end
 
