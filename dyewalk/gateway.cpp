@@ -55,7 +55,7 @@ bool isTrajectoryMatrix(const mxArray *p, int32_t n) {
 
 // The host's randn creates the trajectory matrix in the first output slot,
 // already filled with the 3*n normal increments.
-void createTrajectoryMatrix(mxArray *plhs[], int32_t n) {
+void createTrajectoryMatrix(mxArray *plhs[], int32_t n, const FpuState *hostState) {
     mxArray *size = mxCreateDoubleMatrix_730(1, 2, mxREAL);
     mxArray *cls = mxCreateString("single");
     double *dims = static_cast<double *>(mxGetData(size));
@@ -69,6 +69,7 @@ void createTrajectoryMatrix(mxArray *plhs[], int32_t n) {
     // the gateway takes its data for the stepper.
     const mxArray *p = plhs[0];
     if (p == nullptr || (n >= 1 && !isTrajectoryMatrix(p, n))) {
+        restoreFpuState(hostState);
         mexErrMsgTxt("The host's randn did not return a real single 3-by-N matrix.");
     }
 }
@@ -77,18 +78,17 @@ struct Point {
     float x, y, z;
 };
 
-Point checkedStartPoint(const mxArray *arg, float radius, float length) {
-    if (!mxIsSingle(arg) || mxGetNumberOfElements(arg) != 3 || mxIsComplex(arg)) {
-        mexErrMsgTxt("Invalid start point.");
-    }
+// A given start point, if it is one: single, three elements, real, inside
+// the cylinder.
+bool readStartPoint(const mxArray *arg, float radius, float length, Point *p) {
+    if (!mxIsSingle(arg) || mxGetNumberOfElements(arg) != 3 || mxIsComplex(arg)) return false;
     const float *v = static_cast<const float *>(mxGetData(arg));
-    const Point p{v[0], v[1], v[2]};
-    const long double x = p.x, y = p.y, z = p.z;
+    *p = Point{v[0], v[1], v[2]};
+    const long double x = p->x, y = p->y, z = p->z;
     const long double r = radius;
     const bool inCaps = __builtin_fabsl(z) <= 0.5L * length;
     const bool inWall = x * x + y * y <= kWallMargin * (r * r);
-    if (!(inCaps && inWall)) mexErrMsgTxt("Invalid start point.");
-    return p;
+    return inCaps && inWall;
 }
 
 // Uniform over the volume: r from the square root of u1, phi over a turn,
@@ -126,18 +126,28 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
     const double timeStep = getPositiveScalar(prhs[4]);
 
     // From here the call computes in the default state (round to nearest,
-    // extended precision) whatever the host had, and leaves it so, as the
-    // stepper does.
-    resetFpuState();
+    // extended precision) whatever the host had, and the host gets its own
+    // state back before the call returns or raises its own error: x86-64
+    // callers keep their x87 and MXCSR control settings across a call.
+    FpuState hostState;
+    saveFpuStateAndReset(&hostState);
 
     const float sigma = static_cast<float>(
         sqrtExtended((2.0L * static_cast<long double>(diffusion)) * timeStep));
     const int32_t n = stepCount(duration, timeStep);
 
-    createTrajectoryMatrix(plhs, n);
+    createTrajectoryMatrix(plhs, n, &hostState);
     initRandomPools();
-    const Point start =
-        nrhs == 6 ? checkedStartPoint(prhs[5], radius, length) : randomStartPoint(radius, length);
+    Point start;
+    if (nrhs == 6) {
+        if (!readStartPoint(prhs[5], radius, length, &start)) {
+            restoreFpuState(&hostState);
+            mexErrMsgTxt("Invalid start point.");
+        }
+    } else {
+        start = randomStartPoint(radius, length);
+    }
     simulateTrajectory(static_cast<float *>(mxGetData(plhs[0])), start.x, start.y, start.z, sigma,
                        radius, length, n);
+    restoreFpuState(&hostState);
 }

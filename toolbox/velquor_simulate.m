@@ -175,9 +175,7 @@ function [counts, times] = molecules (ex, lit, opt, work, show)
   % The molecules' photons, in one process or shared out in round-robin
   % groups; counts are whole numbers and the times are sorted afterwards,
   % so any split gives the same result.
-  % The handle is sent to the servers, so it holds only what it needs: the
-  % connections in OPT cannot be serialised.
-  seed = opt.Seed;
+  seed = opt.Seed;            % not OPT: its connections must not travel
   one = @(g) velquor_molecules (ex, g, seed, work{:});
   if (isempty (opt.Cluster))
     n = min (opt.Workers, numel (lit));
@@ -286,6 +284,7 @@ end
 %!test
 %! % The mean count per bin of both Gaussian profiles, against theory.
 %! % Without the walk's volume or the surface layer theory is 4% off.
+%! beta = 1.4603545088095868 / sqrt (2 * pi);
 %! sp = velquor_species ('D', 125, 'Count', 8, 'Brightness', 2e4);
 %! for z0 = [2.5, Inf]
 %!   if (isinf (z0))
@@ -299,6 +298,14 @@ end
 %!   want = mean_count (1, 2, 1e-5, 125, 8, 2e4, 300, 4, 1, z0);
 %!   assert (mean (S.Counts), want, 0.015 * want);
 %! end
+%! % A custom profile, W = (x^2 + y^2)/2 in a cylinder of radius 1 and
+%! % length 2: 2 int W = pi, and the layer's beta sigma (2 pi R H + pi R^2).
+%! % Without the layer theory is 5% off.
+%! ex.Profile = velquor_profile (@(x, y, z) (x.^2 + y.^2) / 2);
+%! S = velquor_simulate (ex, 'Seed', 1);
+%! layer = beta * sqrt (2.5e-3);
+%! want = (8 * 2e4 * (pi + layer * 5 * pi) / (2 * pi + layer * 6 * pi) / 2 + 300) * 4e-5;
+%! assert (mean (S.Counts), want, 0.015 * want);
 
 %!test
 %! % The photons follow the molecules: per step, the counts' excess
@@ -361,8 +368,11 @@ end
 %! % no count.
 %! S = velquor_simulate (ex, 'Seed', 7, 'Output', 'both');
 %! assert (isequal (S.Counts, velquor_simulate (ex, 'Seed', 7).Counts));
+%! before = path ();
 %! two = velquor_simulate (ex, 'Seed', 7, 'Output', 'both', 'Workers', 2);
 %! assert (isequal (S.Counts, two.Counts) && isequal (S.Timestamps, two.Timestamps));
+%! assert (path (), before);         % parallel unloaded again
+%! assert (exist ('randn'), 5);
 %! assert (! isequal (S.Counts, velquor_simulate (ex, 'Seed', 8).Counts));
 %! assert (size (S.Counts), [20000 2]);
 %! assert (all (sum (S.Counts) > 500));

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "emulation.h"
-#include "fpu.h"
 
 namespace {
 
@@ -140,18 +139,6 @@ TEST_F(DyewalkStepper, NanStaysUntilAnAxialExit) {
     EXPECT_TRUE(std::isnan(p[3]));  // a NaN radius never counts as outside
     EXPECT_EQ(std::vector<float>(p.begin() + 6, p.begin() + 9), (std::vector<float>{1, 0, 0}));
     EXPECT_EQ(std::vector<float>(p.begin() + 9, p.end()), (std::vector<float>{1, 0, 0}));
-}
-
-TEST_F(DyewalkStepper, CallerFindsTheDefaultFloatingPointStateAfterwards) {
-    setX87ControlWord(kX87TruncatingControl);
-    setMxcsr(0x7F80);
-    const auto p = walk(kUnitSigma, 1, 2, {0, 0, 0}, {0.1f, 0, 0});
-    const uint16_t cw = x87ControlWord();
-    const uint32_t csr = mxcsr();
-    resetFpuState();
-    EXPECT_EQ(cw, kX87DefaultControl);
-    EXPECT_EQ(csr, kMxcsrDefault);
-    EXPECT_EQ(p[0], 0.1f);
 }
 
 }  // namespace
