@@ -12,7 +12,7 @@
 % generator as biased.  Octave 7.3's single @code{randn} has mean -0.004
 % and variance 1.006, which shifts a walk's occupancy of a small cylinder
 % by percents; its double @code{randn} and single @code{rand} are fine.
-% With a biased single @code{randn}, use @code{'Normals', 'double'} (the
+% With a biased single @code{randn}, use @qcode{'Normals', 'double'} (the
 % default of @code{velquor_simulate} in Octave), which gives @code{dyewalk}
 % double normals rounded to single.  The host's generators are left in
 % the state they had.

@@ -24,15 +24,15 @@
 %
 % Options:
 % @table @code
-% @item 'Normals'
-% @code{'double'} (the default in Octave) or @code{'host'}, as in
+% @item Normals
+% @qcode{'double'} (the default in Octave) or @qcode{'host'}, as in
 % @code{velquor_simulate}.
-% @item 'Counts'
-% @code{'exact'} (default) or @code{'design'}, as in
+% @item Counts
+% @qcode{'exact'} (default) or @qcode{'design'}, as in
 % @code{velquor_simulate}.
-% @item 'Timestamps'
+% @item Timestamps
 % @code{true} to fill @var{times} (default @code{false}).
-% @item 'Progress'
+% @item Progress
 % A function called as @code{progress (n)} after each piece with the n
 % steps it walked (default none).
 % @end table

@@ -4,16 +4,16 @@
 % @deftypefnx {} {@var{prof} =} velquor_profile (@var{fun})
 % The detection profile W(x,y,z) of an experiment, peak 1, in [0, 1].
 % 
-% @code{'gaussian3d'}: W = exp(-2(x^2+y^2)/w0^2) .* exp(-2 z^2/z0^2), with
+% @qcode{'gaussian3d'}: W = exp(-2(x^2+y^2)/w0^2) .* exp(-2 z^2/z0^2), with
 % @var{w0} and @var{z0} the 1/e^2 lateral and axial radii in um.
-% @code{'gaussian2d'}: W = exp(-2(x^2+y^2)/w0^2), no axial dependence
+% @qcode{'gaussian2d'}: W = exp(-2(x^2+y^2)/w0^2), no axial dependence
 % (@code{Z0} is @code{Inf}).  @var{fun}: the user's own profile, a
 % function handle @code{@@(x, y, z) ...} that takes arrays of equal size
 % (single or double) and returns values in [0, 1] of the same size, such
 % as an interpolated measured point-spread function.
 % 
-% @var{prof} is a struct with the fields @code{Kind} (@code{'gaussian3d'},
-% @code{'gaussian2d'} or @code{'custom'}), @code{W0} and @code{Z0} (NaN for
+% @var{prof} is a struct with the fields @code{Kind} (@qcode{'gaussian3d'},
+% @qcode{'gaussian2d'} or @qcode{'custom'}), @code{W0} and @code{Z0} (NaN for
 % a custom profile) and @code{Eval}, the vectorised evaluator: its output
 % has the class of its inputs.
 % 

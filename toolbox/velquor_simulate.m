@@ -15,7 +15,7 @@
 %
 % Options:
 % @table @code
-% @item 'Seed'
+% @item Seed
 % A whole number from 0 to 2^32-1 that fixes every result (default: taken
 % from the clock, and kept in @code{S.Seed}).  Molecule m walks and draws
 % its photons from @code{velquor_seed (seed, m)}, the background from
@@ -24,40 +24,40 @@
 % clears @code{dyewalk} and @code{poisdraw}, which drops the samples left
 % in their pools; the states of the host's @code{rand} and @code{randn}
 % are put back when the call ends.
-% @item 'Output'
-% @code{'counts'} (default), @code{'timestamps'} or @code{'both'}.
+% @item Output
+% @qcode{'counts'} (default), @qcode{'timestamps'} or @qcode{'both'}.
 % @code{S.Counts} is always filled, and is the same whichever is chosen:
 % the times are drawn from generators of their own.
-% @item 'Workers'
+% @item Workers
 % n local processes (@code{parcellfun} of the @code{parallel} package,
 % which is loaded for the call and unloaded after it); the result is the
 % same as with one process (default 1).
-% @item 'Cluster'
+% @item Cluster
 % Connections from @code{pconnect}: groups of molecules are shared out
 % with @code{netcellfun}, each simulated by @code{velquor_molecules}, so
 % the result is the same again.  The servers need this package (and its
 % MEX files) on their path.
-% @item 'Progress'
-% @code{true}, @code{false} or @code{'auto'} (default: a text bar with the
+% @item Progress
+% @code{true}, @code{false} or @qcode{'auto'} (default: a text bar with the
 % time left when the work, in one process, is over 5*10^7 molecule-steps,
 % a few seconds).
-% @item 'Normals'
-% @code{'double'} or @code{'host'}.  Octave 7.3's @code{randn (...,
+% @item Normals
+% @qcode{'double'} or @qcode{'host'}.  Octave 7.3's @code{randn (...,
 % 'single')} is biased (mean -0.004, variance 1.006 over 10^7 samples),
 % enough to move a walk's mean occupancy of a small cylinder by 2%.  With
-% @code{'double'}, the default in Octave, a @code{randn} function of this
+% @qcode{'double'}, the default in Octave, a @code{randn} function of this
 % package is put on the path while the walks and draws run, so that
 % @code{dyewalk}'s call of the host's @code{randn} gets double normals
 % rounded to single; it is removed again when the call ends, on success
 % and on error alike (after any call @code{exist ('randn')} is 5 again).
 % @code{velquor_check_host} measures the host's generators.
-% @item 'Counts'
-% @code{'exact'} (default): exact Poisson counts at any rate.  The
+% @item Counts
+% @qcode{'exact'} (default): exact Poisson counts at any rate.  The
 % photons of a piece of a molecule's walk are one Poisson count of the
 % piece's expectation, drawn by @code{poisdraw} as a sum of parts below
 % 35, and each lies in a step drawn in proportion to the steps'
 % expectations; the bins' counts are then independent and Poisson.
-% @code{'design'}: @code{poisdraw} as it is, on each molecule's
+% @qcode{'design'}: @code{poisdraw} as it is, on each molecule's
 % expectation in each bin: from 36 on its normal approximation, truncated
 % toward zero, gives counts half a count low on average.
 % @end table
@@ -67,7 +67,7 @@
 % @code{Timestamps} (a cell of one sorted column of photon times in
 % seconds per channel; a photon of step j lies in ((j-1)dt, j dt], and
 % rebinned at @code{S.BinTime} the times give @code{S.Counts}; empty
-% columns with @code{'counts'}), @code{BinTime}, and for the record
+% columns with @qcode{'counts'}), @code{BinTime}, and for the record
 % @code{Experiment}, @code{Seed}, @code{Version} (of the package),
 % @code{Date}, @code{Host} and @code{Options}.
 %
