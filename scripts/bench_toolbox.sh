@@ -3,10 +3,11 @@
 # velquor_simulate on 10 molecules x 10^6 steps against the bare dyewalk
 # calls of the same walks and against the same work in NumPy, and the
 # memory it adds for two durations (in bins of 1000 steps: the working
-# memory) and for long output (bins of 10 steps). Everything runs on one CPU (BENCH_CPU,
-# default 11). Expects the Octave MEX files in $BUILD_DIR/octave (run by
-# scripts/bench.sh, or alone after scripts/build.sh); results land in
-# $BUILD_DIR/bench/toolbox.md. Takes about three minutes.
+# memory) and for long output (bins of 10 steps). Everything runs on one
+# CPU (BENCH_CPU, default 11). Expects the Octave MEX files in
+# $BUILD_DIR/octave (run by scripts/bench.sh, or alone after
+# scripts/build.sh); results land in $BUILD_DIR/bench/toolbox.md. Takes
+# about four minutes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
