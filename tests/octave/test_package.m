@@ -34,7 +34,7 @@ unwind_protect
     assert (strncmp (which (name{1}), where, numel (where)), '%s is %s', name{1}, which (name{1}));
     assert (! isempty (strfind (evalc (['help ' name{1}]), name{1})), 'no help for %s', name{1});
   end
-  for name = {'dyewalk', 'poisdraw'}
+  for name = {'dyewalk', 'poisdraw', 'mtcorrelate'}
     assert (strcmp (which (name{1}), fullfile (where, [name{1} '.mex'])), '%s is %s', name{1}, which (name{1}));
   end
   assert (! isempty (strfind (evalc ('help dyewalk'), 'P = dyewalk (D, R, H, T, dt, p0)')));
@@ -67,7 +67,7 @@ unwind_protect
   assert (isempty (which ('velquor_simulate')));
 unwind_protect_cleanup
   cd (here);
-  clear dyewalk poisdraw photonhdf5;
+  clear dyewalk poisdraw mtcorrelate photonhdf5;
   confirm_recursive_rmdir (false, 'local');
   rmdir (home, 's');
 end_unwind_protect
