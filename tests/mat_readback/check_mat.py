@@ -1,12 +1,13 @@
-"""Reads a file of velquor_save with scipy.io.loadmat, as a Python user
+"""Reads sim.mat, a file of velquor_save in the folder given, with scipy.io.loadmat, as a Python user
 would, and checks it against what write_case.m simulated: the record's
 values, and the photon times, binned at BinTime, give the counts."""
+import os
 import sys
 
 import numpy as np
 import scipy.io
 
-m = scipy.io.loadmat(sys.argv[1], squeeze_me=True, struct_as_record=False)
+m = scipy.io.loadmat(os.path.join(sys.argv[1], "sim.mat"), squeeze_me=True, struct_as_record=False)
 failures = []
 
 
