@@ -30,26 +30,37 @@ if [ "${3:-}" != inside ]; then
     echo "octave_cluster: cannot make a private network namespace here: skipped"
     exit 77
   fi
-  exec $ns sh "$0" "$root" "$mexdir" inside "$(id -u)" "$(id -g)"
+  # The new /tmp is filled at a mount point of its own in the old one, which
+  # is removed here afterwards.
+  stage=$(mktemp -d)
+  status=0
+  $ns sh "$0" "$root" "$mexdir" inside "$(id -u)" "$(id -g)" "$stage" || status=$?
+  rmdir "$stage"
+  exit "$status"
 fi
 uid=$4
 gid=$5
+stage=$6
 
-mount -t tmpfs -o mode=1777 tmpfs /tmp
 ip link set lo up
 pserver=/usr/libexec/octave-pserver
 [ -x "$pserver" ] || pserver=$(command -v octave-pserver)
 octave=$(command -v octave-cli)
 
-# The server reads the toolbox and the MEX files from copies that any user
-# can read, as a server node would have its own installation.
-work=$(mktemp -d)
-chmod 755 "$work"
-cp -R "$root/toolbox" "$work/toolbox"
-cp -R "$root/tests/octave/cluster_spy" "$work/spy"
-mkdir "$work/mex" "$work/home"
-cp "$mexdir"/*.mex "$mexdir"/*.m "$work/mex/"
-chmod -R a+rX "$work"
+# The server and the test read the toolbox, the tests and the MEX files from
+# copies that any user can read, as a server node would have its own
+# installation. They are made in the new /tmp before it is put over the old
+# one, which may hold the sources themselves.
+mount -t tmpfs -o mode=1777 tmpfs "$stage"
+mkdir -m 755 "$stage/work"
+cp -R "$root/toolbox" "$stage/work/toolbox"
+cp -R "$root/tests/octave" "$stage/work/tests"
+cp -R "$root/tests/octave/cluster_spy" "$stage/work/spy"
+mkdir "$stage/work/mex" "$stage/work/home"
+cp "$mexdir"/*.mex "$mexdir"/*.m "$stage/work/mex/"
+chmod -R a+rX "$stage/work"
+mount --move "$stage" /tmp
+work=/tmp/work
 if [ "$uid" -eq 0 ]; then
   chown nobody "$work/home"
   drop="setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups"
@@ -76,4 +87,4 @@ server=$!
 
 # Within CTest's time limit, so that the trap above still stops the server.
 HOME=$work/home timeout 400 "$octave" --norc --quiet --no-history --no-window-system --eval \
-  "addpath('$root/tests/octave', '$work/toolbox', '$work/mex'); served = '$work'; test_cluster"
+  "addpath('$work/tests', '$work/toolbox', '$work/mex'); served = '$work'; test_cluster"
