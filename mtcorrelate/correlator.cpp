@@ -62,10 +62,12 @@ bool streamFromCounts(const double *counts, size_t n, Stream *s) {
     // Photon traces are mostly +0.0: blocks of 32 whose bits are all zero
     // are skipped with one test, the others gathered without branches,
     // which keeps dense traces, with a count in every other bin, as fast.
-    // Room for every bin up front: the pages that stay unused are never
-    // touched, and growing would copy the stream again and again.
-    s->bin.reserve(n);
-    s->weight.reserve(n);
+    // Room for one bin in 64 up front, growing beyond: room for every bin,
+    // a fresh mapping of twice the trace's size at each call, cost a sparse
+    // trace of 5e6 bins half a millisecond more.
+    const size_t room = std::min(n, n / 64 + 4096);
+    s->bin.reserve(room);
+    s->weight.reserve(room);
     bool ok = true;
     size_t i = 0;
     for (; i + 32 <= n; i += 32)
