@@ -210,12 +210,15 @@ inline void tailDots(double xt, const double *y, int64_t t, int64_t bins, int64_
 // written after every read below 2b+2. Each sum runs over t in order,
 // one bin after another, exactly as the photon-by-photon walk adds the
 // same terms (the empty bins add zeros), so the two ways agree bit for bit.
+// With Check, *valid is cleared if a count of x or y is negative or not
+// finite: the check rides on the pass instead of reading the trace again.
 // Two neighbouring lags share one SSE2 register, whose two lanes are
 // rounded as two scalar additions would be; the registers hold the sums
 // across the whole level.
-template <int N>
+template <int N, bool Check = false>
 void denseLevel(const double *x, const double *y, int64_t bins, int64_t first, int64_t keep,
-                double *sum, double *runX, double *totalY, double *nx, double *ny) {
+                double *sum, double *runX, double *totalY, double *nx, double *ny,
+                bool *valid = nullptr) {
     static_assert(N % 2 == 0, "lags go in pairs");
     const bool same = x == y;
     const int64_t kept = std::max<int64_t>(0, bins - keep);
@@ -223,12 +226,24 @@ void denseLevel(const double *x, const double *y, int64_t bins, int64_t first, i
     __m128d acc[N / 2];
     for (int j = 0; j < N / 2; ++j) acc[j] = _mm_setzero_pd();
     double tx = 0.0, ty = 0.0;
+    const __m128d zero = _mm_setzero_pd(), most = _mm_set1_pd(DBL_MAX);
+    __m128d good = _mm_cmpeq_pd(zero, zero);   // all bits set
+    bool bad = false;
     int64_t t = 0;
     // Bins whose every lag still has its partner, two at a time so that
     // each pair of bins also makes one bin of the next level.
     for (; t + 2 <= tail; t += 2) {
-        const double x0 = x[t], x1 = x[t + 1];
-        const __m128d v0 = _mm_set1_pd(x0), v1 = _mm_set1_pd(x1);
+        const __m128d both = _mm_loadu_pd(x + t);
+        const double x0 = _mm_cvtsd_f64(both), x1 = x[t + 1];
+        const __m128d v0 = _mm_unpacklo_pd(both, both), v1 = _mm_unpackhi_pd(both, both);
+        if (Check) {
+            // c >= 0 and c <= DBL_MAX, false for NaN.
+            good = _mm_and_pd(good, _mm_and_pd(_mm_cmpge_pd(both, zero), _mm_cmple_pd(both, most)));
+            if (!same) {
+                const __m128d w = _mm_loadu_pd(y + t);
+                good = _mm_and_pd(good, _mm_and_pd(_mm_cmpge_pd(w, zero), _mm_cmple_pd(w, most)));
+            }
+        }
         const double *later = y + t + first;
         for (int j = 0; j < N / 2; ++j)
             acc[j] = _mm_add_pd(acc[j], _mm_mul_pd(v0, _mm_loadu_pd(later + 2 * j)));
@@ -251,6 +266,7 @@ void denseLevel(const double *x, const double *y, int64_t bins, int64_t first, i
     const int64_t pairs = bins >> 1;
     for (; t < bins; ++t) {
         const double xt = x[t];
+        if (Check) bad |= !(xt >= 0.0 && xt <= DBL_MAX) || !(y[t] >= 0.0 && y[t] <= DBL_MAX);
         tailDots<N>(xt, y, t, bins, first, part);
         tx += xt;
         if (!same) ty += y[t];
@@ -262,6 +278,7 @@ void denseLevel(const double *x, const double *y, int64_t bins, int64_t first, i
     }
     for (int k = 0; k < N; ++k) sum[k] = part[k];
     *totalY = same ? tx : ty;
+    if (Check && (bad || _mm_movemask_pd(good) != 3)) *valid = false;
 }
 
 // The sums of products alone, for lags beyond the first pass's registers.
@@ -275,8 +292,10 @@ void denseDots(const double *x, const double *y, int64_t bins, int64_t first, do
 // bin: all its lags first .. 2L at once, and the next level's bins into nx
 // and ny (which may be x and y). False once the lags reach maxLag or the
 // trace's end.
+// With valid, the counts are checked on the way (denseLevel).
 bool levelDense(const double *x, const double *y, int64_t bins, int64_t L, int64_t first,
-                int64_t width, int64_t maxLag, double *nx, double *ny, std::vector<LagSums> &out) {
+                int64_t width, int64_t maxLag, double *nx, double *ny, std::vector<LagSums> &out,
+                bool *valid = nullptr) {
     const int64_t count = 2 * L - first + 1;
     std::vector<double> sums(static_cast<size_t>(count), 0.0);
     std::vector<double> runX(static_cast<size_t>(2 * L + 1), 0.0);
@@ -286,15 +305,22 @@ bool levelDense(const double *x, const double *y, int64_t bins, int64_t L, int64
     double ty = 0.0;
     for (int64_t t = 0; t < bins && t < 2 * L + 1; ++t) prefixY[static_cast<size_t>(t + 1)] = ty += y[t];
     double totalY = 0.0;
-    switch (count) {
-        case 8: denseLevel<8>(x, y, bins, first, 2 * L + 1, sums.data(), runX.data(), &totalY, nx, ny); break;
-        case 16: denseLevel<16>(x, y, bins, first, 2 * L + 1, sums.data(), runX.data(), &totalY, nx, ny); break;
-        default:
-            // 32 lags: the later 16 in a pass of their own, before the
-            // first pass may overwrite the level.
-            denseDots<16>(x, y, bins, first + 16, sums.data() + 16);
-            denseLevel<16>(x, y, bins, first, 2 * L + 1, sums.data(), runX.data(), &totalY, nx, ny);
-            break;
+    double *sum = sums.data();
+    double *run = runX.data();
+    const int64_t keep = 2 * L + 1;
+    if (count > 16) {
+        // 32 lags: the later 16 in a pass of their own, before the first
+        // pass may overwrite the level.
+        denseDots<16>(x, y, bins, first + 16, sum + 16);
+    }
+    if (count == 8 && valid) {
+        denseLevel<8, true>(x, y, bins, first, keep, sum, run, &totalY, nx, ny, valid);
+    } else if (count == 8) {
+        denseLevel<8>(x, y, bins, first, keep, sum, run, &totalY, nx, ny);
+    } else if (valid) {
+        denseLevel<16, true>(x, y, bins, first, keep, sum, run, &totalY, nx, ny, valid);
+    } else {
+        denseLevel<16>(x, y, bins, first, keep, sum, run, &totalY, nx, ny);
     }
     const int64_t tail = std::max<int64_t>(0, bins - 2 * L - 1);
     for (int64_t q = first; q <= 2 * L; ++q) {
@@ -333,8 +359,9 @@ bool validCounts(const double *counts, size_t n) {
 }
 
 std::vector<LagSums> correlateDense(const double *x, const double *y, int64_t bins,
-                                    int lagsPerOctave, int64_t maxLag) {
+                                    int lagsPerOctave, int64_t maxLag, bool *valid) {
     std::vector<LagSums> out;
+    if (valid) *valid = true;
     const bool same = x == y;
     const int64_t L = lagsPerOctave;
     // The later levels in one buffer per trace, each summed in place from
@@ -344,7 +371,7 @@ std::vector<LagSums> correlateDense(const double *x, const double *y, int64_t bi
     std::unique_ptr<double[]> xs(new double[half]), ys(same ? nullptr : new double[half]);
     double *nx = xs.get();
     double *ny = same ? nx : ys.get();
-    if (!levelDense(x, y, bins, L, 1, 1, maxLag, nx, same ? nullptr : ny, out)) return out;
+    if (!levelDense(x, y, bins, L, 1, 1, maxLag, nx, same ? nullptr : ny, out, valid)) return out;
     bins >>= 1;
     for (int64_t width = 2; bins > 0; width <<= 1) {
         if (!levelDense(nx, ny, bins, L, L + 1, width, maxLag, nx, same ? nullptr : ny, out)) break;

@@ -132,4 +132,36 @@ TEST(Correlator, CountsMustBeFiniteAndNonnegative) {
     EXPECT_TRUE(validCounts(x.data(), x.size()));
 }
 
+TEST(Correlator, DenseWayFindsBadCountsOnItsWay) {
+    // The dense way checks the counts within its first pass: in the part
+    // read two bins at a time and in the last bins, of x and of y, for
+    // both sizes of its first level; -0.0 is a zero there too.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (int L : {8, 16}) {
+        for (double bad : {-1.0, nan, inf, -inf}) {
+            for (size_t at : {0, 1, 50, 98, 99}) {
+                for (bool inY : {false, true}) {
+                    std::vector<double> x(100, 1.0), y(100, 2.0);
+                    (inY ? y : x)[at] = bad;
+                    bool valid = true;
+                    correlateDense(x.data(), y.data(), 100, L, 99, &valid);
+                    EXPECT_FALSE(valid) << bad << " at " << at << (inY ? " in y" : " in x");
+                    if (!inY) {
+                        valid = true;
+                        correlateDense(x.data(), x.data(), 100, L, 99, &valid);
+                        EXPECT_FALSE(valid) << bad << " at " << at << ", autocorrelation";
+                    }
+                }
+            }
+        }
+    }
+    std::vector<double> x(100, 1.0);
+    x[7] = -0.0;
+    x[99] = 0.0;
+    bool valid = false;
+    correlateDense(x.data(), x.data(), 100, 8, 99, &valid);
+    EXPECT_TRUE(valid);
+}
+
 }  // namespace
