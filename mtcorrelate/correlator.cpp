@@ -229,36 +229,70 @@ void denseLevel(const double *x, const double *y, int64_t bins, int64_t first, i
     const __m128d zero = _mm_setzero_pd(), most = _mm_set1_pd(DBL_MAX);
     __m128d good = _mm_cmpeq_pd(zero, zero);   // all bits set
     bool bad = false;
-    int64_t t = 0;
-    // Bins whose every lag still has its partner, two at a time so that
-    // each pair of bins also makes one bin of the next level.
-    for (; t + 2 <= tail; t += 2) {
-        const __m128d both = _mm_loadu_pd(x + t);
-        const double x0 = _mm_cvtsd_f64(both), x1 = x[t + 1];
-        const __m128d v0 = _mm_unpacklo_pd(both, both), v1 = _mm_unpackhi_pd(both, both);
-        if (Check) {
-            // c >= 0 and c <= DBL_MAX, false for NaN.
-            good = _mm_and_pd(good, _mm_and_pd(_mm_cmpge_pd(both, zero), _mm_cmple_pd(both, most)));
+    // Bins whose every lag still has its partner, in chunks. In a sparse
+    // chunk the occupied bins of x are listed first and only they are
+    // multiplied: an empty bin adds +0 (or -0) to sums that are never -0,
+    // which leaves them as they are. Whether a chunk is sparse is judged
+    // from the one before. Then, the chunk read, its pairs of bins make the
+    // next level's, in place behind every later read.
+    const int64_t mainEnd = tail & ~int64_t{1};
+    constexpr int64_t chunk = 1024;
+    int32_t occupied[chunk];
+    bool sparse = true;
+    for (int64_t c = 0; c < mainEnd; c += chunk) {
+        const int64_t end = std::min(c + chunk, mainEnd);
+        int64_t m = 0;
+        for (int64_t t = c; t < end; t += 2) {
+            const __m128d both = _mm_loadu_pd(x + t);
+            if (Check) {
+                // c >= 0 and c <= DBL_MAX, false for NaN.
+                good = _mm_and_pd(good, _mm_and_pd(_mm_cmpge_pd(both, zero), _mm_cmple_pd(both, most)));
+                if (!same) {
+                    const __m128d w = _mm_loadu_pd(y + t);
+                    good = _mm_and_pd(good, _mm_and_pd(_mm_cmpge_pd(w, zero), _mm_cmple_pd(w, most)));
+                }
+            }
+            const int mask = _mm_movemask_pd(_mm_cmpneq_pd(both, zero));
+            if (sparse) {
+                // Branch-free: each bin is written, and kept if occupied.
+                occupied[m] = static_cast<int32_t>(t - c);
+                m += mask & 1;
+                occupied[m] = static_cast<int32_t>(t + 1 - c);
+                m += mask >> 1;
+            } else {
+                m += (mask & 1) + (mask >> 1);
+                const __m128d v0 = _mm_unpacklo_pd(both, both), v1 = _mm_unpackhi_pd(both, both);
+                const double *later = y + t + first;
+                for (int j = 0; j < N / 2; ++j)
+                    acc[j] = _mm_add_pd(acc[j], _mm_mul_pd(v0, _mm_loadu_pd(later + 2 * j)));
+                for (int j = 0; j < N / 2; ++j)
+                    acc[j] = _mm_add_pd(acc[j], _mm_mul_pd(v1, _mm_loadu_pd(later + 1 + 2 * j)));
+                tx += _mm_cvtsd_f64(both);
+                tx += x[t + 1];
+            }
             if (!same) {
-                const __m128d w = _mm_loadu_pd(y + t);
-                good = _mm_and_pd(good, _mm_and_pd(_mm_cmpge_pd(w, zero), _mm_cmple_pd(w, most)));
+                ty += y[t];
+                ty += y[t + 1];
             }
         }
-        const double *later = y + t + first;
-        for (int j = 0; j < N / 2; ++j)
-            acc[j] = _mm_add_pd(acc[j], _mm_mul_pd(v0, _mm_loadu_pd(later + 2 * j)));
-        for (int j = 0; j < N / 2; ++j)
-            acc[j] = _mm_add_pd(acc[j], _mm_mul_pd(v1, _mm_loadu_pd(later + 1 + 2 * j)));
-        tx += x0;
-        tx += x1;
-        if (!same) {
-            const double y0 = y[t], y1 = y[t + 1];
-            ty += y0;
-            ty += y1;
-            if (ny) ny[t >> 1] = y0 + y1;
+        if (sparse) {
+            for (int64_t i = 0; i < m; ++i) {
+                const int64_t t = c + occupied[i];
+                const double xt = x[t];
+                const __m128d v = _mm_set1_pd(xt);
+                const double *later = y + t + first;
+                for (int j = 0; j < N / 2; ++j)
+                    acc[j] = _mm_add_pd(acc[j], _mm_mul_pd(v, _mm_loadu_pd(later + 2 * j)));
+                tx += xt;
+            }
         }
-        if (nx) nx[t >> 1] = x0 + x1;
+        sparse = 2 * m < end - c;
+        if (nx)
+            for (int64_t t = c; t < end; t += 2) nx[t >> 1] = x[t] + x[t + 1];
+        if (!same && ny)
+            for (int64_t t = c; t < end; t += 2) ny[t >> 1] = y[t] + y[t + 1];
     }
+    int64_t t = mainEnd;
     double part[N];
     for (int j = 0; j < N / 2; ++j) _mm_storeu_pd(part + 2 * j, acc[j]);
     // The rest, bin by bin: lags run out at the trace's end, and the last
