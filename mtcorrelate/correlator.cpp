@@ -227,7 +227,7 @@ void denseLevel(const double *x, const double *y, int64_t bins, int64_t first, i
     for (int j = 0; j < N / 2; ++j) acc[j] = _mm_setzero_pd();
     double tx = 0.0, ty = 0.0;
     const __m128d zero = _mm_setzero_pd(), most = _mm_set1_pd(DBL_MAX);
-    __m128d good = _mm_cmpeq_pd(zero, zero);   // all bits set
+    int good = 3;   // a bit per lane: integer registers, as the packed ones hold the sums
     bool bad = false;
     // Bins whose every lag still has its partner, in chunks. In a sparse
     // chunk the occupied bins of x are listed first and only they are
@@ -246,10 +246,10 @@ void denseLevel(const double *x, const double *y, int64_t bins, int64_t first, i
             const __m128d both = _mm_loadu_pd(x + t);
             if (Check) {
                 // c >= 0 and c <= DBL_MAX, false for NaN.
-                good = _mm_and_pd(good, _mm_and_pd(_mm_cmpge_pd(both, zero), _mm_cmple_pd(both, most)));
+                good &= _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(both, zero), _mm_cmple_pd(both, most)));
                 if (!same) {
                     const __m128d w = _mm_loadu_pd(y + t);
-                    good = _mm_and_pd(good, _mm_and_pd(_mm_cmpge_pd(w, zero), _mm_cmple_pd(w, most)));
+                    good &= _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(w, zero), _mm_cmple_pd(w, most)));
                 }
             }
             const int mask = _mm_movemask_pd(_mm_cmpneq_pd(both, zero));
@@ -312,7 +312,7 @@ void denseLevel(const double *x, const double *y, int64_t bins, int64_t first, i
     }
     for (int k = 0; k < N; ++k) sum[k] = part[k];
     *totalY = same ? tx : ty;
-    if (Check && (bad || _mm_movemask_pd(good) != 3)) *valid = false;
+    if (Check && (bad || good != 3)) *valid = false;
 }
 
 // The sums of products alone, for lags beyond the first pass's registers.
