@@ -97,6 +97,34 @@ TEST(Correlator, BothWaysGiveTheDefinitionOnRandomTraces) {
     }
 }
 
+TEST(Correlator, BothWaysAddInTheSameOrderForFractionalCounts) {
+    // Whole counts sum exactly in any order; fractional ones (weights, say)
+    // show the order: the two ways must still agree bit for bit, over
+    // traces long enough for many chunks, mostly empty ones and full ones.
+    std::mt19937 g(11);
+    std::uniform_real_distribution<double> weight(0.0, 3.0);
+    for (size_t n : {1001, 5003}) {
+        for (double occupancy : {0.02, 0.3, 1.0}) {
+            std::bernoulli_distribution photon(occupancy);
+            std::vector<double> x(n), y(n);
+            for (size_t i = 0; i < n; ++i) {
+                x[i] = photon(g) ? weight(g) : 0.0;
+                y[i] = photon(g) ? weight(g) : 0.0;
+            }
+            for (int L : {8, 16}) {
+                for (bool same : {true, false}) {
+                    SCOPED_TRACE(testing::Message() << "n " << n << " occupancy " << occupancy
+                                                    << " L " << L << " same " << same);
+                    const int64_t bins = static_cast<int64_t>(n);
+                    const auto sparse = correlate(streamOf(x), streamOf(y), same, bins, L, bins);
+                    const auto dense = correlateDense(x.data(), same ? x.data() : y.data(), bins, L, bins);
+                    expectSame(dense, sparse, true);
+                }
+            }
+        }
+    }
+}
+
 TEST(Correlator, PhotonBinsMakeTheStreamOfTheirTrace) {
     const double bins[] = {0, 0, 3, 7, 7, 7, 40};
     const Stream s = streamFromSortedBins(bins, 7);
