@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
+#include <memory>
+
+#include <emmintrin.h>
 
 Stream streamFromSortedBins(const double *bins, size_t n) {
     Stream s;
@@ -59,10 +62,12 @@ bool streamFromCounts(const double *counts, size_t n, Stream *s) {
     // Photon traces are mostly +0.0: blocks of 32 whose bits are all zero
     // are skipped with one test, the others gathered without branches,
     // which keeps dense traces, with a count in every other bin, as fast.
-    // Room for every bin up front: the pages that stay unused are never
-    // touched, and growing would copy the stream again and again.
-    s->bin.reserve(n);
-    s->weight.reserve(n);
+    // Room for one bin in 64 up front, growing beyond: room for every bin,
+    // a fresh mapping of twice the trace's size at each call, cost a sparse
+    // trace of 5e6 bins half a millisecond more.
+    const size_t room = std::min(n, n / 64 + 4096);
+    s->bin.reserve(room);
+    s->weight.reserve(room);
     bool ok = true;
     size_t i = 0;
     for (; i + 32 <= n; i += 32)
@@ -189,68 +194,180 @@ void correlateLevels(const Stream &x0, const Stream &y0, bool same, int64_t bins
     }
 }
 
-// sum[k] += x[t] y[t + first + k] over the bins t of x, for k < N and
-// only while t + first + k < bins: N running sums that stay in registers.
+// One bin t of a level: sum[k] += x[t] y[t + first + k] for the lags k
+// that still find a partner before the trace's end.
 template <int N>
-void shiftedDots(const double *x, const double *y, int64_t bins, int64_t first, double *sum) {
-    double acc[N];
-    for (int k = 0; k < N; ++k) acc[k] = sum[k];
-    for (int64_t t = 0; t < bins; ++t) {
-        const double xt = x[t];
-        const double *later = y + t + first;
-        if (t + first + N <= bins) {
-            for (int k = 0; k < N; ++k) acc[k] += xt * later[k];
-        } else {
-            for (int k = 0; k < N && t + first + k < bins; ++k) acc[k] += xt * later[k];
+inline void tailDots(double xt, const double *y, int64_t t, int64_t bins, int64_t first, double *sum) {
+    for (int k = 0; k < N && t + first + k < bins; ++k) sum[k] += xt * y[t + first + k];
+}
+
+// One pass over a level of a dense trace (y == x for the autocorrelation):
+// sum[k] = the sum over t of x[t] y[t + first + k] for the N lags first ..
+// first+N-1, runX[i] = x[0] + .. + x[bins - keep + i] for the last keep
+// bins (all if there are fewer; none without runX),
+// *totalY = the sum of y, and, with nx, the next level's bins nx[b] =
+// x[2b] + x[2b+1] (ny likewise from y); nx may be x itself, as bin b is
+// written after every read below 2b+2. Each sum runs over t in order,
+// one bin after another, exactly as the photon-by-photon walk adds the
+// same terms (the empty bins add zeros), so the two ways agree bit for bit.
+// With Check, *valid is cleared if a count of x or y is negative or not
+// finite: the check rides on the pass instead of reading the trace again.
+// Two neighbouring lags share one SSE2 register, whose two lanes are
+// rounded as two scalar additions would be; the registers hold the sums
+// across the whole level.
+template <int N, bool Check = false>
+void denseLevel(const double *x, const double *y, int64_t bins, int64_t first, int64_t keep,
+                double *sum, double *runX, double *totalY, double *nx, double *ny,
+                bool *valid = nullptr) {
+    static_assert(N % 2 == 0, "lags go in pairs");
+    const bool same = x == y;
+    const int64_t kept = std::max<int64_t>(0, bins - keep);
+    const int64_t tail = std::min(kept, std::max<int64_t>(0, bins - first - N));
+    __m128d acc[N / 2];
+    for (int j = 0; j < N / 2; ++j) acc[j] = _mm_setzero_pd();
+    double tx = 0.0, ty = 0.0;
+    const __m128d zero = _mm_setzero_pd(), most = _mm_set1_pd(DBL_MAX);
+    int good = 3;   // a bit per lane: integer registers, as the packed ones hold the sums
+    bool bad = false;
+    // Bins whose every lag still has its partner, in chunks. In a sparse
+    // chunk the occupied bins of x are listed first and only they are
+    // multiplied: an empty bin adds +0 (or -0) to sums that are never -0,
+    // which leaves them as they are. Whether a chunk is sparse is judged
+    // from the one before. Then, the chunk read, its pairs of bins make the
+    // next level's, in place behind every later read.
+    const int64_t mainEnd = tail & ~int64_t{1};
+    constexpr int64_t chunk = 1024;
+    int32_t occupied[chunk];
+    bool sparse = true;
+    for (int64_t c = 0; c < mainEnd; c += chunk) {
+        const int64_t end = std::min(c + chunk, mainEnd);
+        int64_t m = 0;
+        for (int64_t t = c; t < end; t += 2) {
+            const __m128d both = _mm_loadu_pd(x + t);
+            if (Check) {
+                // c >= 0 and c <= DBL_MAX, false for NaN.
+                good &= _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(both, zero), _mm_cmple_pd(both, most)));
+                if (!same) {
+                    const __m128d w = _mm_loadu_pd(y + t);
+                    good &= _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(w, zero), _mm_cmple_pd(w, most)));
+                }
+            }
+            const int mask = _mm_movemask_pd(_mm_cmpneq_pd(both, zero));
+            if (sparse) {
+                // Branch-free: each bin is written, and kept if occupied.
+                occupied[m] = static_cast<int32_t>(t - c);
+                m += mask & 1;
+                occupied[m] = static_cast<int32_t>(t + 1 - c);
+                m += mask >> 1;
+            } else {
+                m += (mask & 1) + (mask >> 1);
+                const __m128d v0 = _mm_unpacklo_pd(both, both), v1 = _mm_unpackhi_pd(both, both);
+                const double *later = y + t + first;
+                for (int j = 0; j < N / 2; ++j)
+                    acc[j] = _mm_add_pd(acc[j], _mm_mul_pd(v0, _mm_loadu_pd(later + 2 * j)));
+                for (int j = 0; j < N / 2; ++j)
+                    acc[j] = _mm_add_pd(acc[j], _mm_mul_pd(v1, _mm_loadu_pd(later + 1 + 2 * j)));
+                tx += _mm_cvtsd_f64(both);
+                tx += x[t + 1];
+            }
+            if (!same) {
+                ty += y[t];
+                ty += y[t + 1];
+            }
         }
+        if (sparse) {
+            for (int64_t i = 0; i < m; ++i) {
+                const int64_t t = c + occupied[i];
+                const double xt = x[t];
+                const __m128d v = _mm_set1_pd(xt);
+                const double *later = y + t + first;
+                for (int j = 0; j < N / 2; ++j)
+                    acc[j] = _mm_add_pd(acc[j], _mm_mul_pd(v, _mm_loadu_pd(later + 2 * j)));
+                tx += xt;
+            }
+        }
+        sparse = 2 * m < end - c;
+        if (nx)
+            for (int64_t t = c; t < end; t += 2) nx[t >> 1] = x[t] + x[t + 1];
+        if (!same && ny)
+            for (int64_t t = c; t < end; t += 2) ny[t >> 1] = y[t] + y[t + 1];
     }
-    for (int k = 0; k < N; ++k) sum[k] = acc[k];
+    int64_t t = mainEnd;
+    double part[N];
+    for (int j = 0; j < N / 2; ++j) _mm_storeu_pd(part + 2 * j, acc[j]);
+    // The rest, bin by bin: lags run out at the trace's end, and the last
+    // 2L+1 running sums of x are kept.
+    const int64_t pairs = bins >> 1;
+    for (; t < bins; ++t) {
+        const double xt = x[t];
+        if (Check) bad |= !(xt >= 0.0 && xt <= DBL_MAX) || !(y[t] >= 0.0 && y[t] <= DBL_MAX);
+        tailDots<N>(xt, y, t, bins, first, part);
+        tx += xt;
+        if (!same) ty += y[t];
+        if ((t & 1) && (t >> 1) < pairs) {
+            if (!same && ny) ny[t >> 1] = y[t - 1] + y[t];
+            if (nx) nx[t >> 1] = x[t - 1] + xt;
+        }
+        if (runX && t >= kept) runX[t - kept] = tx;
+    }
+    for (int k = 0; k < N; ++k) sum[k] = part[k];
+    *totalY = same ? tx : ty;
+    if (Check && (bad || good != 3)) *valid = false;
+}
+
+// The sums of products alone, for lags beyond the first pass's registers.
+template <int N>
+void denseDots(const double *x, const double *y, int64_t bins, int64_t first, double *sum) {
+    double totalY;
+    denseLevel<N>(x, y, bins, first, 0, sum, nullptr, &totalY, nullptr, nullptr);
 }
 
 // One level of a dense trace (x == y for the autocorrelation), read bin by
-// bin: all its lags first .. 2L at once. The sums take their terms in the
-// same order as the photon-by-photon walk of correlateLevels (the empty
-// bins add zeros), so the two give the same result. False once the lags
-// reach maxLag or the trace's end.
+// bin: all its lags first .. 2L at once, and the next level's bins into nx
+// and ny (which may be x and y). False once the lags reach maxLag or the
+// trace's end.
+// With valid, the counts are checked on the way (denseLevel).
 bool levelDense(const double *x, const double *y, int64_t bins, int64_t L, int64_t first,
-                int64_t width, int64_t maxLag, std::vector<LagSums> &out) {
+                int64_t width, int64_t maxLag, double *nx, double *ny, std::vector<LagSums> &out,
+                bool *valid = nullptr) {
     const int64_t count = 2 * L - first + 1;
     std::vector<double> sums(static_cast<size_t>(count), 0.0);
-    switch (count) {
-        case 8: shiftedDots<8>(x, y, bins, first, sums.data()); break;
-        case 16: shiftedDots<16>(x, y, bins, first, sums.data()); break;
-        default: shiftedDots<32>(x, y, bins, first, sums.data()); break;
-    }
-    // Running sums as the sparse walk forms them, in order over the whole
-    // trace: of x up to each of its last 2L+1 bins, of y up to each of its
-    // first 2L+1.
-    const int64_t tail = std::max<int64_t>(0, bins - 2 * L - 1);
     std::vector<double> runX(static_cast<size_t>(2 * L + 1), 0.0);
+    // The running sums of y up to each of its first 2L+1 bins, formed in
+    // order as the sparse walk forms them; y may be overwritten below.
     std::vector<double> prefixY(static_cast<size_t>(2 * L + 2), 0.0);
-    double tx = 0.0, ty = 0.0;
-    for (int64_t t = 0; t < bins; ++t) {
-        tx += x[t];
-        ty += y[t];
-        if (t >= tail) runX[static_cast<size_t>(t - tail)] = tx;
-        if (t < 2 * L + 1) prefixY[static_cast<size_t>(t + 1)] = ty;
+    double ty = 0.0;
+    for (int64_t t = 0; t < bins && t < 2 * L + 1; ++t) prefixY[static_cast<size_t>(t + 1)] = ty += y[t];
+    double totalY = 0.0;
+    double *sum = sums.data();
+    double *run = runX.data();
+    const int64_t keep = 2 * L + 1;
+    if (count > 16) {
+        // 32 lags: the later 16 in a pass of their own, before the first
+        // pass may overwrite the level.
+        denseDots<16>(x, y, bins, first + 16, sum + 16);
     }
+    if (count == 8 && valid) {
+        denseLevel<8, true>(x, y, bins, first, keep, sum, run, &totalY, nx, ny, valid);
+    } else if (count == 8) {
+        denseLevel<8>(x, y, bins, first, keep, sum, run, &totalY, nx, ny);
+    } else if (valid) {
+        denseLevel<16, true>(x, y, bins, first, keep, sum, run, &totalY, nx, ny, valid);
+    } else {
+        denseLevel<16>(x, y, bins, first, keep, sum, run, &totalY, nx, ny);
+    }
+    const int64_t tail = std::max<int64_t>(0, bins - 2 * L - 1);
     for (int64_t q = first; q <= 2 * L; ++q) {
         if (q * width > maxLag || q >= bins) return false;
         LagSums s;
         s.lag = q * width;
         s.products = sums[static_cast<size_t>(q - first)];
         s.early = runX[static_cast<size_t>(bins - q - 1 - tail)];
-        s.late = ty - prefixY[static_cast<size_t>(q)];
+        s.late = totalY - prefixY[static_cast<size_t>(q)];
         s.pairs = static_cast<double>(bins - q);
         out.push_back(s);
     }
     return true;
-}
-
-// Bins 2b and 2b+1 of `from` summed into bin b of `to` (which may be
-// `from` itself), for the `bins` bins of the next level.
-void pairUp(const double *from, double *to, int64_t bins) {
-    for (int64_t b = 0; b < bins; ++b) to[b] = from[2 * b] + from[2 * b + 1];
 }
 
 }  // namespace
@@ -276,26 +393,23 @@ bool validCounts(const double *counts, size_t n) {
 }
 
 std::vector<LagSums> correlateDense(const double *x, const double *y, int64_t bins,
-                                    int lagsPerOctave, int64_t maxLag) {
+                                    int lagsPerOctave, int64_t maxLag, bool *valid) {
     std::vector<LagSums> out;
+    if (valid) *valid = true;
     const bool same = x == y;
     const int64_t L = lagsPerOctave;
-    if (!levelDense(x, y, bins, L, 1, 1, maxLag, out)) return out;
     // The later levels in one buffer per trace, each summed in place from
-    // the one before.
+    // the one before during its own pass.
+    // (Left unset: each pass writes its bins before the next reads them.)
+    const size_t half = static_cast<size_t>(bins >> 1);
+    std::unique_ptr<double[]> xs(new double[half]), ys(same ? nullptr : new double[half]);
+    double *nx = xs.get();
+    double *ny = same ? nx : ys.get();
+    if (!levelDense(x, y, bins, L, 1, 1, maxLag, nx, same ? nullptr : ny, out, valid)) return out;
     bins >>= 1;
-    std::vector<double> xs(static_cast<size_t>(bins)), ys;
-    pairUp(x, xs.data(), bins);
-    if (!same) {
-        ys.resize(static_cast<size_t>(bins));
-        pairUp(y, ys.data(), bins);
-    }
     for (int64_t width = 2; bins > 0; width <<= 1) {
-        const double *yl = same ? xs.data() : ys.data();
-        if (!levelDense(xs.data(), yl, bins, L, L + 1, width, maxLag, out)) break;
+        if (!levelDense(nx, ny, bins, L, L + 1, width, maxLag, nx, same ? nullptr : ny, out)) break;
         bins >>= 1;
-        pairUp(xs.data(), xs.data(), bins);
-        if (!same) pairUp(ys.data(), ys.data(), bins);
     }
     return out;
 }

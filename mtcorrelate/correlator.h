@@ -43,10 +43,11 @@ std::vector<LagSums> correlate(const Stream &x, const Stream &y, bool same, int6
 // The same for count traces read in place, for traces with counts in many
 // bins (x == y for the autocorrelation); same result as correlate() on
 // their streams. isDense tells from the first bins which one is faster;
-// validCounts checks for finite nonnegative counts.
+// validCounts checks for finite nonnegative counts, as correlateDense does
+// on its way with valid (false for a bad count, the sums then meaningless).
 bool isDense(const double *counts, size_t n);
 bool validCounts(const double *counts, size_t n);
 std::vector<LagSums> correlateDense(const double *x, const double *y, int64_t bins,
-                                    int lagsPerOctave, int64_t maxLag);
+                                    int lagsPerOctave, int64_t maxLag, bool *valid = nullptr);
 
 #endif

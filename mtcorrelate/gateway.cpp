@@ -128,9 +128,10 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
         // ones, and photons, as streams of their occupied bins.
         const bool dense = !timestamps && (isDense(xv, nx) || (!same && isDense(yv, ny)));
         if (dense) {
-            badCounts = !validCounts(xv, nx) || (!same && !validCounts(yv, ny));
+            bool valid = true;
+            const std::vector<LagSums> rows = correlateDense(xv, yv, n, octave, most, &valid);
+            badCounts = !valid;
             if (!badCounts) {
-                const std::vector<LagSums> rows = correlateDense(xv, yv, n, octave, most);
                 plhs[0] = table(rows);
                 auto rowsOf = [&](int64_t first, int64_t count, int64_t lag) {
                     return correlateDense(xv + first, yv + first, count, octave, lag);

@@ -72,12 +72,17 @@ function [tau, G, se, Gs] = velquor_correlate (x, y, varargin)
   if (isempty (r.BinTime))
     error ('velquor:velquor_correlate:BinTime', '%s: ''BinTime'' is required', me);
   end
-  require (r.BinTime, 'BinTime', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
-  require (r.Timestamps, 'Timestamps', {'logical', 'numeric'}, {'scalar'}, me);
+  % Each check is a plain test first: validateattributes costs about 0.1 ms
+  % a call, most of a call on a short trace, and is left the message of a
+  % failure.
+  check (positive_scalar (r.BinTime), r.BinTime, 'BinTime', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
+  check ((islogical (r.Timestamps) || isnumeric (r.Timestamps)) && isscalar (r.Timestamps), ...
+         r.Timestamps, 'Timestamps', {'logical', 'numeric'}, {'scalar'}, me);
   if (~ (isscalar (r.LagsPerOctave) && any (r.LagsPerOctave == [8 16])))
     error ('velquor:velquor_correlate:LagsPerOctave', '%s: ''LagsPerOctave'' must be 8 or 16', me);
   end
-  require (r.Segments, 'Segments', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1}, me);
+  check (positive_scalar (r.Segments) && r.Segments == fix (r.Segments), ...
+         r.Segments, 'Segments', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1}, me);
   dt = double (r.BinTime);
   L = double (r.LagsPerOctave);
   K = double (r.Segments);
@@ -91,7 +96,9 @@ function [tau, G, se, Gs] = velquor_correlate (x, y, varargin)
     else
       checks = {'real', 'vector'};
     end
-    require (data{i}, char ('x' + i - 1), {'numeric', 'logical'}, checks, me);
+    v = data{i};
+    check (~ r.Timestamps && (isnumeric (v) || islogical (v)) && isreal (v) && isvector (v), ...
+           v, char ('x' + i - 1), {'numeric', 'logical'}, checks, me);
     data{i} = double (data{i}(:));
   end
   if (r.Timestamps)
@@ -106,7 +113,7 @@ function [tau, G, se, Gs] = velquor_correlate (x, y, varargin)
     if (isempty (r.Duration))
       bins = last;
     else
-      require (r.Duration, 'Duration', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
+      check (positive_scalar (r.Duration), r.Duration, 'Duration', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
       bins = round (double (r.Duration) / dt);
       if (bins < last)
         error ('velquor:velquor_correlate:Duration', '%s: photons lie beyond ''Duration''', me);
@@ -124,7 +131,8 @@ function [tau, G, se, Gs] = velquor_correlate (x, y, varargin)
   if (isempty (r.MaxLag))
     maxlag = max (1, floor (bins / 20));
   else
-    require (r.MaxLag, 'MaxLag', {'numeric'}, {'real', 'scalar', 'positive'}, me);
+    check (isnumeric (r.MaxLag) && isreal (r.MaxLag) && isscalar (r.MaxLag) && r.MaxLag > 0, ...
+           r.MaxLag, 'MaxLag', {'numeric'}, {'real', 'scalar', 'positive'}, me);
     maxlag = max (1, min (floor (double (r.MaxLag) / dt + 1e-9), bins - 1));
   end
 
@@ -159,6 +167,17 @@ function [tau, G, se, Gs] = velquor_correlate (x, y, varargin)
     se = sqrt (sum (d, 2) ./ (n - 1) ./ n);
     se(n < 2) = NaN;
   end
+end
+
+function check (ok, value, name, classes, attributes, caller)
+  % The full check, and its error, only where the plain test failed.
+  if (~ ok)
+    require (value, name, classes, attributes, caller);
+  end
+end
+
+function ok = positive_scalar (v)
+  ok = isnumeric (v) && isreal (v) && isscalar (v) && v > 0 && isfinite (v);
 end
 
 %!function [lag, G] = reference (x, y, L, maxlag)

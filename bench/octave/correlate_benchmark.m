@@ -45,12 +45,12 @@ function rows = correlate_benchmark (mexdir, toolbox, out)
   for i = 1:size (cases, 1)
     [name, x, mine, inner, theirs] = cases{i, :};
     calls = [{mine, @() deal(0, inner ())}, theirs];
-    [t, out] = timed (calls);
+    [t, results] = timed (calls);
     tm = t(1);
     ti = t(2);
     times = t(3:end);
-    for k = 3:numel (out)
-      assert (max (abs (out{k} - out{1}) ./ max (1, abs (out{1}))) < 1e-12, '%s: results differ', name);
+    for k = 3:numel (results)
+      assert (max (abs (results{k} - results{1}) ./ max (1, abs (results{1}))) < 1e-12, '%s: results differ', name);
     end
     [best, k] = min (times);
     labels = {'dense', 'sparse'};

@@ -97,6 +97,34 @@ TEST(Correlator, BothWaysGiveTheDefinitionOnRandomTraces) {
     }
 }
 
+TEST(Correlator, BothWaysAddInTheSameOrderForFractionalCounts) {
+    // Whole counts sum exactly in any order; fractional ones (weights, say)
+    // show the order: the two ways must still agree bit for bit, over
+    // traces long enough for many chunks, mostly empty ones and full ones.
+    std::mt19937 g(11);
+    std::uniform_real_distribution<double> weight(0.0, 3.0);
+    for (size_t n : {1001, 5003}) {
+        for (double occupancy : {0.02, 0.3, 1.0}) {
+            std::bernoulli_distribution photon(occupancy);
+            std::vector<double> x(n), y(n);
+            for (size_t i = 0; i < n; ++i) {
+                x[i] = photon(g) ? weight(g) : 0.0;
+                y[i] = photon(g) ? weight(g) : 0.0;
+            }
+            for (int L : {8, 16}) {
+                for (bool same : {true, false}) {
+                    SCOPED_TRACE(testing::Message() << "n " << n << " occupancy " << occupancy
+                                                    << " L " << L << " same " << same);
+                    const int64_t bins = static_cast<int64_t>(n);
+                    const auto sparse = correlate(streamOf(x), streamOf(y), same, bins, L, bins);
+                    const auto dense = correlateDense(x.data(), same ? x.data() : y.data(), bins, L, bins);
+                    expectSame(dense, sparse, true);
+                }
+            }
+        }
+    }
+}
+
 TEST(Correlator, PhotonBinsMakeTheStreamOfTheirTrace) {
     const double bins[] = {0, 0, 3, 7, 7, 7, 40};
     const Stream s = streamFromSortedBins(bins, 7);
@@ -130,6 +158,38 @@ TEST(Correlator, CountsMustBeFiniteAndNonnegative) {
     ASSERT_TRUE(streamFromCounts(x.data(), x.size(), &s));
     EXPECT_EQ(s.bin, (std::vector<int64_t>{69}));
     EXPECT_TRUE(validCounts(x.data(), x.size()));
+}
+
+TEST(Correlator, DenseWayFindsBadCountsOnItsWay) {
+    // The dense way checks the counts within its first pass: in the part
+    // read two bins at a time and in the last bins, of x and of y, for
+    // both sizes of its first level; -0.0 is a zero there too.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (int L : {8, 16}) {
+        for (double bad : {-1.0, nan, inf, -inf}) {
+            for (size_t at : {0, 1, 50, 98, 99}) {
+                for (bool inY : {false, true}) {
+                    std::vector<double> x(100, 1.0), y(100, 2.0);
+                    (inY ? y : x)[at] = bad;
+                    bool valid = true;
+                    correlateDense(x.data(), y.data(), 100, L, 99, &valid);
+                    EXPECT_FALSE(valid) << bad << " at " << at << (inY ? " in y" : " in x");
+                    if (!inY) {
+                        valid = true;
+                        correlateDense(x.data(), x.data(), 100, L, 99, &valid);
+                        EXPECT_FALSE(valid) << bad << " at " << at << ", autocorrelation";
+                    }
+                }
+            }
+        }
+    }
+    std::vector<double> x(100, 1.0);
+    x[7] = -0.0;
+    x[99] = 0.0;
+    bool valid = false;
+    correlateDense(x.data(), x.data(), 100, 8, 99, &valid);
+    EXPECT_TRUE(valid);
 }
 
 }  // namespace
