@@ -50,9 +50,10 @@
 % last photon's bin.
 % @end table
 %
-% The sums run in the MEX-function @code{mtcorrelate}, over the occupied
-% bins only, pieces included: the cost follows the photons, not the
-% length of the trace.
+% The sums run in the MEX-function @code{mtcorrelate}, pieces included, in
+% one pass over the trace: a sparse trace (and photon times) over its
+% occupied bins only, so that the cost follows the photons, a dense one bin
+% by bin.
 %
 % @example
 % x = double (poisdraw (single (0.2 * ones (1e5, 1))));   % uncorrelated: G near 0
