@@ -26,8 +26,24 @@ HostState &host() {
 // deliverable must not rely on any cleanup on that path.
 static jmp_buf *callExit = nullptr;
 
+// The failure armed by failOperation.
+static std::string failingOp, failingMessage;
+static int failingCountdown = 0;
+
+void failOperation(const std::string &op, int n, const std::string &message) {
+    failingOp = op;
+    failingMessage = message;
+    failingCountdown = n;
+}
+
+// Every host operation starts here, before it does anything: an armed
+// failure ends the call at that point.
 void note(const char *op) {
     if (host().result) host().result->ops.push_back(op);
+    if (failingCountdown > 0 && host().inCall && failingOp == op && --failingCountdown == 0) {
+        setCallError(failingMessage);
+        endCall();
+    }
 }
 
 void problem(const std::string &what) {
@@ -289,8 +305,8 @@ CallResult call(Module &m, int nlhs, const std::vector<mxArray *> &inputs) {
     return r;
 }
 
-CallResult clear(Module &m) {
-    CallResult r;
+// The exit callback and the check that it left nothing of the module's.
+static void runAtExit(Module &m, CallResult &r) {
     HostState &h = host();
     runFor(m, r, [&] {
         if (m.atExit) m.atExit();
@@ -303,6 +319,20 @@ CallResult clear(Module &m) {
         freeArray(a);
     }
     m.atExit = nullptr;
+}
+
+CallResult release(Module &m) {
+    CallResult r;
+    runAtExit(m, r);
+    host().current = nullptr;
+    host().result = nullptr;
+    return r;
+}
+
+CallResult clear(Module &m) {
+    CallResult r;
+    HostState &h = host();
+    runAtExit(m, r);
     if (!closeLibrary(m.handle, m.path)) problem("the deliverable stayed loaded after clear");
     m.handle = nullptr;
     m.entry = nullptr;

@@ -144,8 +144,8 @@ TEST_F(DyewalkGateway, HostIsAskedInTheDesignedOrder) {
         "mxCreateDoubleMatrix_730", "mxCreateString", "mxGetData", "mexCallMATLAB",
         "mxDestroyArray", "mxDestroyArray",
         // first use: the pools
-        "mexAtExit", "mxCreateDoubleMatrix", "mexMakeArrayPersistent", "mxCreateString",
-        "mexMakeArrayPersistent", "mxGetData",
+        "mexAtExit", "mxCreateDoubleMatrix", "mxGetData", "mxCreateString",
+        "mexMakeArrayPersistent", "mexMakeArrayPersistent",
         // the random start point: one fetch of the uniform pool
         "mexCallMATLAB", "mxIsSingle", "mxIsComplex", "mxGetNumberOfElements",
         "mexMakeArrayPersistent", "mxGetData",

@@ -206,8 +206,8 @@ TEST_F(Poisdraw, HostIsAskedInTheDesignedOrder) {
     const std::vector<std::string> expected = {
         "mxIsSingle", "mxIsComplex", "mxGetNumberOfDimensions_730", "mxGetDimensions_730",
         "mxCreateNumericArray_730", "mxGetNumberOfElements", "mxGetData", "mxGetData",
-        "mexAtExit", "mxCreateDoubleMatrix", "mexMakeArrayPersistent", "mxCreateString",
-        "mexMakeArrayPersistent", "mxGetData",
+        "mexAtExit", "mxCreateDoubleMatrix", "mxGetData", "mxCreateString",
+        "mexMakeArrayPersistent", "mexMakeArrayPersistent",
         "mexCallMATLAB", "mxIsSingle", "mxIsComplex", "mxGetNumberOfElements",
         "mexMakeArrayPersistent", "mxGetData"};
     EXPECT_EQ(r.ops, expected);
