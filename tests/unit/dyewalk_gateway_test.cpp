@@ -247,6 +247,58 @@ TEST_F(DyewalkGateway, StepDeviationIsFormedAtExtendedPrecisionWhateverTheHosts)
     }
 }
 
+TEST_F(DyewalkGateway, InputsAreRoundedToNearestWhateverTheCallersSettings) {
+    // R and H a quarter or three quarters of a unit in the last place above
+    // a single value: every rounding mode but nearest moves one of them. A
+    // wall entry at angle 0 lands on x = R_f, a bottom-cap entry on
+    // z = -H_f/2, so the columns show R_f and H_f.
+    const double u23 = 0x1p-23, u22 = 0x1p-22;
+    struct Cylinder {
+        double r, h;
+        float rf, hf;
+    } cylinders[] = {{1 + 0.75 * u23, 2 + 0.25 * u22, 1 + 0x1p-23f, 2},
+                     {1 + 0.25 * u23, 2 + 0.75 * u22, 1, 2 + 0x1p-22f}};
+    const uint32_t callers[] = {0x1F80, 0x3F80 /* down */, 0x5F80 /* up */, 0x7F80 /* toward zero */,
+                                0x9FC0 /* flush to zero, denormals are zero */};
+    for (const Cylinder &c : cylinders) {
+        for (uint32_t caller : callers) {
+            EXPECT_TRUE(reload().problems.empty());
+            scriptUniformDraws({0.9f, 0.5f, 0.0f, 0.01f, 0.0f, 0.0f});
+            emu::script("randn", {5, 0, 0, 0, 0, -5});
+            setX87ControlWord(kX87TruncatingControl);
+            setMxcsr(caller);
+            const emu::CallResult r =
+                emu::call(module_, 1, {emu::makeDouble(0.5), emu::makeDouble(c.r), emu::makeDouble(c.h),
+                                       emu::makeDouble(2), emu::makeDouble(1),
+                                       emu::makeSingles({0, 0, 0}, {1, 3})});
+            const uint16_t cw = x87ControlWord();
+            const uint32_t csr = mxcsr();
+            resetFpuState();
+            emu::clearScripts();
+            ASSERT_FALSE(r.failed) << r.error;
+            EXPECT_EQ(emu::singles(r.outputs[0]), (std::vector<float>{c.rf, 0, 0, 0, 0, -c.hf / 2}))
+                << "MXCSR " << std::hex << caller;
+            EXPECT_EQ(cw, kX87DefaultControl);
+            EXPECT_EQ(csr, caller) << "the caller's MXCSR was not given back";
+        }
+    }
+    // A subnormal D is positive also for a caller that takes denormals as
+    // zero; a failed call gives the caller all of its settings back.
+    setMxcsr(0x9FC0);
+    const emu::CallResult tiny = emu::call(module_, 1, args(1e-310, 1, 2, 1, 1));
+    resetFpuState();
+    EXPECT_FALSE(tiny.failed) << tiny.error;
+    setX87ControlWord(kX87TruncatingControl);
+    setMxcsr(0x7F80);
+    const emu::CallResult bad = emu::call(module_, 1, args6(1, 2, 1, {5, 0, 0}));
+    const uint16_t cw = x87ControlWord();
+    const uint32_t csr = mxcsr();
+    resetFpuState();
+    EXPECT_EQ(bad.error, "Invalid start point.");
+    EXPECT_EQ(cw, kX87TruncatingControl);
+    EXPECT_EQ(csr, 0x7F80u);
+}
+
 TEST_F(DyewalkGateway, TinyRadiusPassesAndBecomesZero) {
     emu::script("randn", {0, 0, 0});
     const emu::CallResult r = ok(1, args(1e-60, 1e-46, 2, 1, 1));

@@ -142,7 +142,7 @@ TEST_F(DyewalkStepper, NanStaysUntilAnAxialExit) {
     EXPECT_EQ(std::vector<float>(p.begin() + 9, p.end()), (std::vector<float>{1, 0, 0}));
 }
 
-TEST_F(DyewalkStepper, CallerFindsTheDefaultFloatingPointStateAfterwards) {
+TEST_F(DyewalkStepper, CallerFindsTheDefaultX87StateAndItsOwnSseSettingsAfterwards) {
     setX87ControlWord(kX87TruncatingControl);
     setMxcsr(0x7F80);
     const auto p = walk(kUnitSigma, 1, 2, {0, 0, 0}, {0.1f, 0, 0});
@@ -150,7 +150,7 @@ TEST_F(DyewalkStepper, CallerFindsTheDefaultFloatingPointStateAfterwards) {
     const uint32_t csr = mxcsr();
     resetFpuState();
     EXPECT_EQ(cw, kX87DefaultControl);
-    EXPECT_EQ(csr, kMxcsrDefault);
+    EXPECT_EQ(csr, 0x7F80u);
     EXPECT_EQ(p[0], 0.1f);
 }
 
