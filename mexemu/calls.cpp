@@ -212,20 +212,29 @@ void runHostFunction(const char *name, int nlhs, mxArray *plhs[], int nrhs, mxAr
 
 // ---- loading and calling --------------------------------------------------
 
+// VELQUOR_MEX_DIR, when set, names another folder to load the deliverables
+// from, file names unchanged: the mutation run tests its mutants that way.
+static std::string deliverablePath(const std::string &path) {
+    const char *dir = getenv("VELQUOR_MEX_DIR");
+    if (dir == nullptr || *dir == '\0') return path;
+    const size_t slash = path.find_last_of("/\\");
+    return std::string(dir) + "/" + (slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
 Module load(const std::string &path) {
     static int nextId = 1;
     Module m;
-    m.path = path;
+    m.path = deliverablePath(path);
     std::string why;
-    m.handle = openLibrary(path, &why);
+    m.handle = openLibrary(m.path, &why);
     if (m.handle == nullptr) {
-        fprintf(stderr, "host emulation: cannot load %s: %s\n", path.c_str(), why.c_str());
+        fprintf(stderr, "host emulation: cannot load %s: %s\n", m.path.c_str(), why.c_str());
         abort();
     }
     m.entry = reinterpret_cast<void (*)(int, mxArray *[], int, const mxArray *[])>(
         findEntryPoint(m.handle));
     if (m.entry == nullptr) {
-        fprintf(stderr, "host emulation: %s has no entry point\n", path.c_str());
+        fprintf(stderr, "host emulation: %s has no entry point\n", m.path.c_str());
         abort();
     }
     m.id = nextId++;
