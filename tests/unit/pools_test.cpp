@@ -166,8 +166,9 @@ TEST_F(Pools, ReloadStartsWithEmptyPools) {
 }
 
 TEST_F(Pools, FetchRunsTheGeneratorInTheDefaultStateAndRestoresTheCallers) {
-    // The probe draws with round-toward-zero in x87 and SSE and a value held
-    // on the x87 stack; the first draw fetches.
+    // The probe draws with round-toward-zero in x87 and SSE, two values held
+    // on the x87 stack and the precision flags of both raised; the first
+    // draw fetches.
     const emu::CallResult r = ok(1, {emu::makeDouble(2), emu::makeDouble(3)});
     ASSERT_EQ(r.generatorCalls.size(), 1u);
     const emu::FpuSnapshot &g = r.generatorCalls[0].fpu;
@@ -175,11 +176,15 @@ TEST_F(Pools, FetchRunsTheGeneratorInTheDefaultStateAndRestoresTheCallers) {
     EXPECT_EQ(g.x87Status, 0);
     EXPECT_EQ(g.x87Tags, 0xFFFF);  // no values held
     EXPECT_EQ(g.mxcsr, kMxcsrDefault);
-    double state[4];
+    double state[8];
     memcpy(state, mxGetData(r.outputs[0]), sizeof state);
     EXPECT_EQ(state[0], kX87TruncatingControl);
-    EXPECT_EQ(state[1], 0x7F80);
-    EXPECT_EQ(state[2], 1.0) << "the caller's x87 register was lost";
+    EXPECT_EQ(state[1], 0x7FA0) << "the caller's MXCSR, flags included, was lost";
+    EXPECT_EQ(state[2], 1.0) << "the caller's x87 registers were lost";
+    EXPECT_EQ(static_cast<int>(state[4]) & 0x20, 0x20);
+    EXPECT_EQ(state[5], state[4]) << "the caller's x87 status word was lost";
+    EXPECT_NE(state[6], 0xFFFF);
+    EXPECT_EQ(state[7], state[6]) << "the caller's x87 tag word was lost";
 }
 
 TEST_F(Pools, BlocksThatAreNotExactlyWhatWasAskedForAreRefused) {
