@@ -141,15 +141,22 @@ TEST_F(DyewalkStepper, FreeStretchesNeverPassAnExit) {
     // sigma = 2^-10 in R = 1, H = 10, from the centre. Far from the surface
     // the walk skips its exit test for as many steps as the chunk's largest
     // increment allows; each walk here leaves on one step, which must be
-    // caught: one long step among short ones, the same in the last few
-    // increments of a short chunk, and a diagonal march whose distance from
-    // the axis grows by sqrt(2) per step.
+    // caught: one long step among short ones (in two places of the chunk),
+    // the same in the last few increments of a short chunk, and a diagonal
+    // march whose distance from the axis grows by sqrt(2) per step.
     struct Case {
         const char *what;
         int n, exitStep;
         std::vector<float> (*increments)(int n, int exitStep);
     } cases[] = {
         {"long step", 1024, 600,
+         [](int n, int e) {
+             std::vector<float> v(3 * n, 0.0f);
+             for (int k = 0; k < n; ++k) v[3 * k] = -1.0f / 1024;
+             v[3 * (e - 1)] = 2000;
+             return v;
+         }},
+        {"long step", 1024, 597,
          [](int n, int e) {
              std::vector<float> v(3 * n, 0.0f);
              for (int k = 0; k < n; ++k) v[3 * k] = -1.0f / 1024;

@@ -57,6 +57,14 @@ TEST_F(Poisdraw, SamplerAnswersAndTheSamplesEachAnswerConsumes) {
           0x1.0c5f16p-1f, 0x1.01c8fap-1f, 0x1.8409acp-2f, 0x1.6b4beap-1f, 0x1.efe326p-26f},
          {},
          bitsOf(24)},
+        // The logarithms at 64 bits: with ln 2 rounded to double in them the
+        // 13th sum would stay above 0.
+        {35.5f,
+         {0x1.c60668p-3f, 0x1.8ed304p-2f, 0x1.948046p-1f, 0x1.d17cep-5f, 0x1.096faap-1f,
+          0x1.c228f6p-1f, 0x1.b04bep-5f, 0x1.1a2dd8p-3f, 0x1.ac6084p-2f, 0x1.0be102p-1f,
+          0x1.301144p-2f, 0x1.77e3e4p-2f, 0x1.56fe82p-30f},
+         {},
+         bitsOf(12)},
         {36, {}, {0.5f}, bitsOf(39)},                   // 36: normal approximation
         {100, {}, {1.5f}, bitsOf(115)},
         {100, {}, {0.75f}, bitsOf(107)},                // 107.5 truncates to 107
