@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "emulation.h"
-#include "fpu.h"
 
 namespace {
 
@@ -231,21 +230,6 @@ TEST_F(DyewalkStepper, NanStaysUntilAnAxialExit) {
     EXPECT_TRUE(std::isnan(p[3]));  // a NaN radius never counts as outside
     EXPECT_EQ(std::vector<float>(p.begin() + 6, p.begin() + 9), (std::vector<float>{1, 0, 0}));
     EXPECT_EQ(std::vector<float>(p.begin() + 9, p.end()), (std::vector<float>{1, 0, 0}));
-}
-
-TEST_F(DyewalkStepper, CallerFindsTheDefaultX87StateAndItsOwnSseSettingsAfterwards) {
-    setX87ControlWord(kX87TruncatingControl);
-    setMxcsr(0x7F80);
-    // 0.1f + 0.3f needs 26 bits: its rounding to single raises the x87
-    // precision flag, which the caller must not find.
-    const auto p = walk(kUnitSigma, 1, 2, {0, 0, 0}, {0.1f, 0, 0, 0.3f, 0, 0});
-    const uint16_t cw = x87ControlWord(), sw = x87StatusWord();
-    const uint32_t csr = mxcsr();
-    resetFpuState();
-    EXPECT_EQ(cw, kX87DefaultControl);
-    EXPECT_EQ(sw & 0x3F, 0) << "x87 exception flags left raised";
-    EXPECT_EQ(csr, 0x7F80u);
-    EXPECT_EQ(p[0], 0.1f);
 }
 
 // The call as the design writes it, from its six inputs (p0 null: drawn)

@@ -164,16 +164,20 @@ TEST_F(Poisdraw, CallersRoundingModeIsKeptAndTheTruncationStaysLocal) {
     EXPECT_EQ(emu::singles(narrow.outputs[0]), std::vector<float>{99});
     EXPECT_EQ(narrowAfter, 0x027F);
 
-    // Round upward in force: still in force after the call, in both units.
+    // Round upward in force: still in force after the call, in both units,
+    // and no flag raised by the sums (the logarithms of a small rate are
+    // inexact) is left in the x87 status word.
     const uint16_t upward = 0x0B7F;
     setX87ControlWord(upward);
     setMxcsr(0x5F80);
-    const emu::CallResult r = emu::call(module_, 1, {emu::makeSingle(100)});
+    const emu::CallResult r = emu::call(module_, 1, {emu::makeSingles({3, 100}, {1, 2})});
     const uint16_t cw = x87ControlWord();
+    const uint16_t sw = x87StatusWord();
     const uint32_t csr = mxcsr();
     resetFpuState();
     EXPECT_FALSE(r.failed);
     EXPECT_EQ(cw, upward);
+    EXPECT_EQ(sw, 0);
     EXPECT_EQ(csr, 0x5F80u);
 }
 
