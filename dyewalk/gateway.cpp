@@ -18,6 +18,17 @@ const char kBanner[] =
     "\nSingle molecule trajectory (free Brownian motion).\n\n"
     "\tdyewalk 1.0.0.36, part of the Velquor simulator.\n\n";
 
+// The caller's floating-point state, saved before the arguments are read
+// and given back before the call returns or raises its own error: x86-64
+// callers keep their x87 and MXCSR control settings across a call.
+FpuState callerFpu;
+
+[[noreturn]] void fail(const char *message) {
+    restoreFpuState(&callerFpu);
+    mexErrMsgTxt(message);
+    __builtin_unreachable();
+}
+
 // pi rounded to double precision, as the random start point uses it.
 constexpr double kPiDouble = 3.141592653589793;
 
@@ -30,7 +41,7 @@ double getPositiveScalar(const mxArray *arg) {
     const double value = mxGetScalar(arg);
     if (!(mxIsDouble(arg) || mxIsSingle(arg)) || mxGetNumberOfElements(arg) != 1 ||
         mxIsComplex(arg) || !(value > 0.0)) {
-        mexErrMsgTxt("Positive real scalar expected.");
+        fail("Positive real scalar expected.");
     }
     return value;
 }
@@ -55,7 +66,7 @@ bool isTrajectoryMatrix(const mxArray *p, int32_t n) {
 
 // The host's randn creates the trajectory matrix in the first output slot,
 // already filled with the 3*n normal increments.
-void createTrajectoryMatrix(mxArray *plhs[], int32_t n, const FpuState *hostState) {
+void createTrajectoryMatrix(mxArray *plhs[], int32_t n) {
     mxArray *size = mxCreateDoubleMatrix_730(1, 2, mxREAL);
     mxArray *cls = mxCreateString("single");
     double *dims = static_cast<double *>(mxGetData(size));
@@ -69,8 +80,7 @@ void createTrajectoryMatrix(mxArray *plhs[], int32_t n, const FpuState *hostStat
     // the gateway takes its data for the stepper.
     const mxArray *p = plhs[0];
     if (p == nullptr || (n >= 1 && !isTrajectoryMatrix(p, n))) {
-        restoreFpuState(hostState);
-        mexErrMsgTxt("The host's randn did not return a real single 3-by-N matrix.");
+        fail("The host's randn did not return a real single 3-by-N matrix.");
     }
 }
 
@@ -78,17 +88,18 @@ struct Point {
     float x, y, z;
 };
 
-// A given start point, if it is one: single, three elements, real, inside
-// the cylinder.
-bool readStartPoint(const mxArray *arg, float radius, float length, Point *p) {
-    if (!mxIsSingle(arg) || mxGetNumberOfElements(arg) != 3 || mxIsComplex(arg)) return false;
+Point checkedStartPoint(const mxArray *arg, float radius, float length) {
+    if (!mxIsSingle(arg) || mxGetNumberOfElements(arg) != 3 || mxIsComplex(arg)) {
+        fail("Invalid start point.");
+    }
     const float *v = static_cast<const float *>(mxGetData(arg));
-    *p = Point{v[0], v[1], v[2]};
-    const long double x = p->x, y = p->y, z = p->z;
+    const Point p{v[0], v[1], v[2]};
+    const long double x = p.x, y = p.y, z = p.z;
     const long double r = radius;
     const bool inCaps = __builtin_fabsl(z) <= 0.5L * length;
     const bool inWall = x * x + y * y <= kWallMargin * (r * r);
-    return inCaps && inWall;
+    if (!(inCaps && inWall)) fail("Invalid start point.");
+    return p;
 }
 
 // Uniform over the volume: r from the square root of u1, phi over a turn,
@@ -119,35 +130,25 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
     if (nrhs != 5 && nrhs != 6) mexErrMsgTxt("Invalid number of inputs.");
     if (nlhs > 1) mexErrMsgTxt("Invalid number of outputs.");
 
+    // Every input is tested and rounded in the default state (round to
+    // nearest, extended precision, no denormals taken as zero), whatever
+    // the caller had: R and H become single to nearest.
+    saveFpuStateAndReset(&callerFpu);
     const double diffusion = getPositiveScalar(prhs[0]);
     const float radius = static_cast<float>(getPositiveScalar(prhs[1]));
     const float length = static_cast<float>(getPositiveScalar(prhs[2]));
     const double duration = getPositiveScalar(prhs[3]);
     const double timeStep = getPositiveScalar(prhs[4]);
 
-    // From here the call computes in the default state (round to nearest,
-    // extended precision) whatever the host had, and the host gets its own
-    // state back before the call returns or raises its own error: x86-64
-    // callers keep their x87 and MXCSR control settings across a call.
-    FpuState hostState;
-    saveFpuStateAndReset(&hostState);
-
     const float sigma = static_cast<float>(
         sqrtExtended((2.0L * static_cast<long double>(diffusion)) * timeStep));
     const int32_t n = stepCount(duration, timeStep);
 
-    createTrajectoryMatrix(plhs, n, &hostState);
+    createTrajectoryMatrix(plhs, n);
     initRandomPools();
-    Point start;
-    if (nrhs == 6) {
-        if (!readStartPoint(prhs[5], radius, length, &start)) {
-            restoreFpuState(&hostState);
-            mexErrMsgTxt("Invalid start point.");
-        }
-    } else {
-        start = randomStartPoint(radius, length);
-    }
+    const Point start =
+        nrhs == 6 ? checkedStartPoint(prhs[5], radius, length) : randomStartPoint(radius, length);
     simulateTrajectory(static_cast<float *>(mxGetData(plhs[0])), start.x, start.y, start.z, sigma,
                        radius, length, n);
-    restoreFpuState(&hostState);
+    restoreFpuState(&callerFpu);
 }

@@ -1,7 +1,7 @@
 // Seeded fuzzing of both deliverables on the host emulation.
 //   fuzz_deliverables [--calls N] [--seed S]
 // The defaults come from VELQUOR_FUZZ_CALLS and VELQUOR_FUZZ_SEED, else
-// 40000 calls with seed 1. The same seed and count repeat a run exactly.
+// 100000 calls with seed 1. The same seed and count repeat a run exactly.
 // Every call must end as outcome.h allows, account for every array, and
 // leave the floating-point unit as the caller needs it; the deliverables are
 // cleared and loaded again now and then. Exit status 1 on any violation.
@@ -73,7 +73,7 @@ void clearAndCheck(Run &run, int target, unsigned long long i) {
 
 int main(int argc, char **argv) {
     Run run;
-    const unsigned long long calls = option(argc, argv, "--calls", "VELQUOR_FUZZ_CALLS", 40000);
+    const unsigned long long calls = option(argc, argv, "--calls", "VELQUOR_FUZZ_CALLS", 100000);
     run.seed = option(argc, argv, "--seed", "VELQUOR_FUZZ_SEED", 1);
     std::mt19937_64 engine(run.seed);
     Choices choices;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 void DeliverableTest::SetUp() {
+    emu::failOperation("", 0, "");
     emu::clearScripts();
     emu::setGeneratorHook(nullptr);
     emu::seed("rand", 5489u);
@@ -11,6 +12,7 @@ void DeliverableTest::SetUp() {
 }
 
 void DeliverableTest::TearDown() {
+    emu::failOperation("", 0, "");
     if (module_.handle != nullptr) {
         const emu::CallResult r = emu::clear(module_);
         EXPECT_TRUE(r.problems.empty()) << r.problems.front();
@@ -65,4 +67,11 @@ bool createsSomething(const emu::CallResult &r) {
     for (const std::string &op : r.ops)
         if (op.rfind("mxCreate", 0) == 0 || op == "mexCallMATLAB" || op == "mexAtExit") return true;
     return false;
+}
+
+void raiseX87PrecisionFlag() {
+    unsigned char env[28];
+    __asm__ __volatile__("fnstenv %0" : "=m"(env));
+    env[4] |= 0x20;
+    __asm__ __volatile__("fldenv %0" : : "m"(env));
 }

@@ -47,6 +47,24 @@ TEST_F(Poisdraw, SamplerAnswersAndTheSamplesEachAnswerConsumes) {
         {2, {0.5f, 0.5f, 0.5f}, {}, bitsOf(2)},
         {fromBits(1), {0.999f}, {}, bitsOf(0)},        // smallest subnormal
         {35.999996f, {1e-20f}, {}, bitsOf(0)},          // below 36: counting
+        // The 25th logarithm brings the sum to 0 or below at 64 bits, but
+        // not a sum rounded to double after every step: the count is 24.
+        {35.5f,
+         {0x1.c6b75ep-1f, 0x1.f4c5bp-4f,  0x1.abbc54p-2f, 0x1.c5ea42p-1f, 0x1.af40a8p-3f,
+          0x1.c2a55ep-1f, 0x1.68a81ep-1f, 0x1.dc52f2p-1f, 0x1.9b386cp-2f, 0x1.98db4p-6f,
+          0x1.f5b956p-1f, 0x1.9ac4a6p-1f, 0x1.1746c6p-1f, 0x1.7a137ap-1f, 0x1.18d43cp-2f,
+          0x1.7101a6p-1f, 0x1.3a521cp-2f, 0x1.826412p-1f, 0x1.274902p-1f, 0x1.d32cdcp-2f,
+          0x1.0c5f16p-1f, 0x1.01c8fap-1f, 0x1.8409acp-2f, 0x1.6b4beap-1f, 0x1.efe326p-26f},
+         {},
+         bitsOf(24)},
+        // The logarithms at 64 bits: with ln 2 rounded to double in them the
+        // 13th sum would stay above 0.
+        {35.5f,
+         {0x1.c60668p-3f, 0x1.8ed304p-2f, 0x1.948046p-1f, 0x1.d17cep-5f, 0x1.096faap-1f,
+          0x1.c228f6p-1f, 0x1.b04bep-5f, 0x1.1a2dd8p-3f, 0x1.ac6084p-2f, 0x1.0be102p-1f,
+          0x1.301144p-2f, 0x1.77e3e4p-2f, 0x1.56fe82p-30f},
+         {},
+         bitsOf(12)},
         {36, {}, {0.5f}, bitsOf(39)},                   // 36: normal approximation
         {100, {}, {1.5f}, bitsOf(115)},
         {100, {}, {0.75f}, bitsOf(107)},                // 107.5 truncates to 107
@@ -55,6 +73,10 @@ TEST_F(Poisdraw, SamplerAnswersAndTheSamplesEachAnswerConsumes) {
         {36, {}, {-6.5f}, bitsOf(-3)},                  // not clamped
         {36, {}, {-6.125f}, bitsOf(-0.0f)},             // -0.75 truncates to -0
         {kInf, {}, {1}, bitsOf(kInf)},
+        // 2^60 (1.5 + 2^-22 + 2^-18) + 2^36 + 14: just above a midpoint of
+        // singles, so rounded once it goes up; rounded to double first it
+        // would become the midpoint and go to the even neighbour below.
+        {0x1.800044p+60f, {}, {0x1.a20bb2p+5f}, bitsOf(0x1.800046p+60f)},
         {fromBits(0x7FC01234), {}, {}, 0x7FC01234},     // NaN returns itself
         {0.0f, {}, {}, bitsOf(0.0f)},
         {-0.0f, {}, {}, bitsOf(-0.0f)},
@@ -144,48 +166,79 @@ TEST_F(Poisdraw, CallersRoundingModeIsKeptAndTheTruncationStaysLocal) {
 
     // Round upward in force: still in force after the call, in both units,
     // and no flag raised by the sums (the logarithms of a small rate are
-    // inexact) is left in the x87 status word.
-    const uint16_t upward = 0x0B7F;
-    setX87ControlWord(upward);
-    setMxcsr(0x5F80);
-    const emu::CallResult r = emu::call(module_, 1, {emu::makeSingles({3, 100}, {1, 2})});
-    const uint16_t cw = x87ControlWord();
-    const uint16_t sw = x87StatusWord();
-    const uint32_t csr = mxcsr();
-    resetFpuState();
-    EXPECT_FALSE(r.failed);
-    EXPECT_EQ(cw, upward);
-    EXPECT_EQ(sw, 0);
-    EXPECT_EQ(csr, 0x5F80u);
+    // inexact) is left in the x87 status word, nor one of the caller's
+    // taken away.
+    for (bool callerFlag : {false, true}) {
+        const uint16_t upward = 0x0B7F;
+        setX87ControlWord(upward);
+        if (callerFlag) raiseX87PrecisionFlag();
+        setMxcsr(0x5F80);
+        const emu::CallResult r = emu::call(module_, 1, {emu::makeSingles({3, 100}, {1, 2})});
+        const uint16_t cw = x87ControlWord();
+        const uint16_t sw = x87StatusWord();
+        const uint32_t csr = mxcsr();
+        resetFpuState();
+        EXPECT_FALSE(r.failed);
+        EXPECT_EQ(cw, upward);
+        EXPECT_EQ(sw, callerFlag ? 0x20 : 0);
+        EXPECT_EQ(csr, 0x5F80u);
+    }
 }
 
 TEST_F(Poisdraw, MessagesInTheirOrderBeforeAnythingIsCreated) {
     mxArray *ok1 = emu::makeSingle(1);
+    const std::vector<std::string> countsOnly = {"mexErrMsgTxt"};
+    const std::vector<std::string> classOnly = {"mxIsSingle", "mexErrMsgTxt"};
+    const std::vector<std::string> classAndComplexity = {"mxIsSingle", "mxIsComplex", "mexErrMsgTxt"};
     struct Case {
         int nlhs;
         std::vector<mxArray *> in;
         const char *message;
+        std::vector<std::string> ops;  // the checks, in their order
     } cases[] = {
-        {0, {}, "Invalid number of inputs."},
-        {1, {}, "Invalid number of inputs."},
-        {2, {ok1, ok1}, "Invalid number of inputs."},
-        {2, {ok1}, "Too many output arguments."},
-        {2, {emu::makeDouble(5)}, "Too many output arguments."},
-        {1, {emu::makeDouble(5)}, "Lambda must be real single(s)."},
-        {1, {emu::makeArray(mxINT32_CLASS, {1, 1})}, "Lambda must be real single(s)."},
-        {1, {emu::makeArray(mxSINGLE_CLASS, {2, 2}, true)}, "Lambda must be real single(s)."},
-        {1, {emu::makeString("abc")}, "Lambda must be real single(s)."},
-        {1, {emu::makeArray(mxCELL_CLASS, {1, 1})}, "Lambda must be real single(s)."},
-        {0, {emu::makeArray(mxLOGICAL_CLASS, {1, 1})}, "Lambda must be real single(s)."},
+        {0, {}, "Invalid number of inputs.", countsOnly},
+        {1, {}, "Invalid number of inputs.", countsOnly},
+        {2, {ok1, ok1}, "Invalid number of inputs.", countsOnly},
+        {2, {ok1}, "Too many output arguments.", countsOnly},
+        {2, {emu::makeDouble(5)}, "Too many output arguments.", countsOnly},
+        {1, {emu::makeDouble(5)}, "Lambda must be real single(s).", classOnly},
+        {1, {emu::makeArray(mxINT32_CLASS, {1, 1})}, "Lambda must be real single(s).", classOnly},
+        {1, {emu::makeArray(mxSINGLE_CLASS, {2, 2}, true)}, "Lambda must be real single(s).", classAndComplexity},
+        {1, {emu::makeString("abc")}, "Lambda must be real single(s).", classOnly},
+        {1, {emu::makeArray(mxCELL_CLASS, {1, 1})}, "Lambda must be real single(s).", classOnly},
+        {0, {emu::makeArray(mxLOGICAL_CLASS, {1, 1})}, "Lambda must be real single(s).", classOnly},
+        // complex doubles fail on the class alone
+        {1, {emu::makeArray(mxDOUBLE_CLASS, {1, 1}, true)}, "Lambda must be real single(s).", classOnly},
     };
     for (const Case &c : cases) {
         const emu::CallResult r = call(c.nlhs, c.in);
         EXPECT_EQ(r.error, c.message);
+        EXPECT_EQ(r.ops, c.ops) << c.message;
         EXPECT_FALSE(createsSomething(r));
         EXPECT_EQ(r.printed, "");
     }
     // Nothing was initialised: the clear finds no exit callback.
     EXPECT_TRUE(reload().ops.empty());
+}
+
+TEST_F(Poisdraw, ReleasedPoolsAreInitialisedAgainByTheNextCall) {
+    // The host released the pools but the loader kept the library, and with
+    // it the gateway's code and data: the next call sets the pools up again
+    // and both fetch fresh blocks.
+    emu::script("randn", blockHandingOut({1.5f}));
+    scriptUniformDraws({0.5f, 0.5f});
+    EXPECT_EQ(draw({1, 100}), (std::vector<float>{1, 115}));
+    const emu::CallResult released = emu::release(module_);
+    EXPECT_TRUE(released.problems.empty());
+    EXPECT_EQ(countOf(released.ops, "mxDestroyArray"), 4);
+    emu::clearScripts();
+    emu::script("randn", blockHandingOut({-0.25f}));
+    scriptUniformDraws({0.5f, 0.5f, 0.5f});
+    emu::CallResult again;
+    EXPECT_EQ(draw({2, 100}, &again), (std::vector<float>{2, 97}));
+    EXPECT_TRUE(contains(again.ops, "mexAtExit"));
+    EXPECT_EQ(generatorCallsOf(again, "rand"), 1);
+    EXPECT_EQ(generatorCallsOf(again, "randn"), 1);
 }
 
 TEST_F(Poisdraw, ShapesAndEmptyInputs) {
@@ -197,6 +250,9 @@ TEST_F(Poisdraw, ShapesAndEmptyInputs) {
             ASSERT_NE(r.outputs[0], nullptr);
             EXPECT_EQ(emu::dimensions(r.outputs[0]), dims);
             EXPECT_EQ(emu::classOf(r.outputs[0]), mxSINGLE_CLASS);
+            // Octave turns a complex result with zero imaginary parts into
+            // a real one; the emulation shows what the gateway made.
+            EXPECT_FALSE(mxIsComplex(r.outputs[0]));
         }
         if (dims[0] * dims[1] == 0) {
             EXPECT_EQ(emu::hostArrayCount(), 0u) << "an empty input set up the pools";
@@ -210,8 +266,8 @@ TEST_F(Poisdraw, HostIsAskedInTheDesignedOrder) {
     const std::vector<std::string> expected = {
         "mxIsSingle", "mxIsComplex", "mxGetNumberOfDimensions_730", "mxGetDimensions_730",
         "mxCreateNumericArray_730", "mxGetNumberOfElements", "mxGetData", "mxGetData",
-        "mexAtExit", "mxCreateDoubleMatrix", "mexMakeArrayPersistent", "mxCreateString",
-        "mexMakeArrayPersistent", "mxGetData",
+        "mexAtExit", "mxCreateDoubleMatrix", "mxGetData", "mxCreateString",
+        "mexMakeArrayPersistent", "mexMakeArrayPersistent",
         "mexCallMATLAB", "mxIsSingle", "mxIsComplex", "mxGetNumberOfElements",
         "mexMakeArrayPersistent", "mxGetData"};
     EXPECT_EQ(r.ops, expected);
