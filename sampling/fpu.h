@@ -112,11 +112,56 @@ inline long double roundTowardZero(long double x) {
 }
 
 // Natural logarithm at extended precision: one FYL2X, ln 2 * log2(x).
+// ln 2 is loaded inside the asm (FLDLN2, rounded by the caller's rounding
+// mode) and consumed by FYL2X, so the compiler never holds it on the x87
+// stack: taken as an operand, it was loaded once before the gateway's loop
+// and kept in a register across every element, the pools' refills
+// included (docs/performance.md). The st(1) clobber reserves the slot it
+// occupies.
 inline long double logExtended(long double x) {
-    const long double ln2 = 0.693147180559945309417232121458176568L;
     long double r;
-    __asm__("fyl2x" : "=t"(r) : "0"(x), "u"(ln2) : "st(1)");
+    __asm__("fldln2\n\t"
+            "fxch %%st(1)\n\t"
+            "fyl2x"
+            : "=t"(r)
+            : "0"(x)
+            : "st(1)");
     return r;
+}
+
+// e^-x at extended precision for 0 <= x < 64, in round to nearest with a
+// 64-bit significand: t = -x log2 e (FLDL2E, FMUL) split into its nearest
+// whole number n and f = t - n (exact, |f| <= 1/2), then 2^f by F2XM1 and
+// 2^n by FSCALE (exact). The error of t (log2 e and the product, each
+// rounded: below 93 * 1.5 * 2^-64 absolute) becomes a relative 5.2e-18 in
+// the result; F2XM1 (documented within one unit of the last place) and the
+// addition of 1 add about 2^-64 each: below 2^-56 in all.
+inline long double expNegExtended(long double x) {
+    long double r;
+    __asm__("fldl2e\n\t"
+            "fmulp\n\t"
+            "fchs\n\t"
+            "fld %%st(0)\n\t"
+            "frndint\n\t"
+            "fxch %%st(1)\n\t"
+            "fsub %%st(1), %%st\n\t"
+            "f2xm1\n\t"
+            "fld1\n\t"
+            "faddp\n\t"
+            "fscale\n\t"
+            "fstp %%st(1)"
+            : "=t"(r)
+            : "0"(x)
+            : "st(1)", "st(2)");
+    return r;
+}
+
+// True when both units run in their default control setting: x87 round to
+// nearest, 64-bit significand, exceptions masked; MXCSR round to nearest,
+// exceptions masked, no flush to zero. Flags are not looked at.
+inline bool defaultControlInForce() {
+    return (x87ControlWord() & 0x0F3F) == (kX87DefaultControl & 0x0F3F) &&
+           (mxcsr() & ~0x3Fu) == kMxcsrDefault;
 }
 
 // Cosine and sine of one angle together at extended precision with FSINCOS.
