@@ -27,6 +27,6 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
     // The sums run at extended precision in the caller's rounding mode,
     // and the caller gets its control word back.
     const uint16_t callerControl = useExtendedPrecision();
-    for (size_t i = n; i-- > 0;) { long double c = poissonSample(lambda[i]); storeSingle(counts + i, c); }
+    drawPoissonCounts(lambda, counts, n);
     setX87ControlWord(callerControl);
 }

@@ -4,6 +4,7 @@
 #ifndef SAMPLING_POISSON_H
 #define SAMPLING_POISSON_H
 
+#include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -49,26 +50,31 @@ __attribute__((noinline)) inline long double countExactly(long double rate, cons
 }
 
 // Fast counting decides the same loop from the running double product P of
-// the samples against E = e^-rate (the sum is positive exactly when the
-// product is above e^-rate) and replays the loop whenever P lies within
-// E (1 +- 2^-40). Outside that band both decide alike:
-//  - P: at most 127 roundings of 2^-53 each, relative 1.42e-14. It never
-//    underflows: every product before the last is above E(1 - 2^-40) >
-//    2e-16, and a sample is at least 2^-149.
-//  - E: expNegExtended (below 2^-56) rounded to double (2^-53), and the
-//    band's edges rounded once more (2^-53): 2.3e-16 together.
-//  So P > E (1 + 2^-40) means prod(u) > e^-rate (1 + 8.9e-13), that is an
-//  exact sum S = rate + sum(ln u) > 8.8e-13, and P < E (1 - 2^-40) means
-//  S < -8.8e-13. The extended loop's sum differs from S by the errors of
-//  its logarithms (FYL2X, documented within one unit, bounded here by a
-//  generous 2^-56 relative: sum |ln u| < 36 + 103.3 before it stops, so
-//  under 2e-15) and of its additions (2^-64 of |partial sum| <= 104, at
-//  most 128 of them: under 7.3e-16), below 3e-15 in all, so its sign is
-//  that of S.
-// The fast count holds only in the default control setting (the loop's
-// own sums round in the caller's mode), and only for samples in (0, 1) and
-// counts below 128; anything else is replayed, so the samples consumed are
-// always the loop's.
+// the samples against E = e^-rate: the exact sum S = rate + ln u1 + ... +
+// ln un is positive exactly when u1 * ... * un > e^-rate. Wherever P lies
+// within E (1 +- 2^-40) the loop is replayed from the same samples instead.
+// Outside that band P decides as the loop does:
+//  - P: the first product 1 * u1 is exact, the next at most 127 round by
+//    2^-53 each: relative 1.42e-14 in all. Every product stays a normal
+//    double: the one before the last is above E (1 - 2^-40) > 2.3e-16, and
+//    a sample is at least 2^-149, so P > 3e-61.
+//  - E: expNegExtended (below 2^-56 relative, see fpu.h) rounded to double
+//    (2^-53), each edge of the band rounded once more (2^-53): 2.3e-16.
+//  So P > E (1 + 2^-40) gives prod(u) > e^-rate (1 + 2^-40 - 1.5e-14), that
+//  is S > 8.9e-13, and P < E (1 - 2^-40) gives S < -8.9e-13.
+//  - The loop's sum differs from S by the errors of its logarithms and of
+//    its additions. FYL2X is documented within one unit in the last place
+//    (2^-63 relative); take 2^-50, 8192 times that. Before the decision,
+//    sum |ln u| is below rate + the last sample's |ln u|, 36 + 149 ln 2 =
+//    139.3, so the logarithms are off by at most 139.3 * 2^-50 = 1.24e-13.
+//    Each partial sum lies in (-103.3, 36] and rounds by 2^-64 of that: at
+//    most 128 * 103.3 * 2^-64 = 7.2e-16. Below 1.25e-13 in all, a seventh
+//    of 8.9e-13, so every partial sum has the sign of its exact value, and
+//    the loop continues and stops where the product does.
+// The argument needs round to nearest in both units and the loop's 64-bit
+// significand (the loop's sums round in the caller's mode), samples in
+// (0, 1) and at most 128 of them; anything else is replayed, and the
+// samples consumed are always the loop's.
 constexpr int32_t kFastCountSamples = 128;
 constexpr double kBandBelow = 1 - 0x1p-40, kBandAbove = 1 + 0x1p-40;
 
@@ -84,6 +90,8 @@ __attribute__((noinline)) inline void setCountingBand(float lambda, uint32_t bit
     countingBand = CountingBand{bits, e * kBandBelow, e * kBandAbove};
 }
 
+// The count of the loop above, for 0 < lambda < 36, in the default control
+// setting. The samples go to `drawn` on the way, for a replay.
 inline long double countFast(float lambda) {
     uint32_t bits;
     memcpy(&bits, &lambda, sizeof bits);
@@ -107,17 +115,31 @@ inline long double countFast(float lambda) {
 
 // One count for the rate lambda, at extended precision; NaN and zero rates
 // come back unchanged and negative ones as the NaN above, drawing nothing.
-inline long double poissonSample(float lambda) {
+// fastCounting: the default control setting is in force (see above). The
+// tests run on the single rate, in SSE, so that no constant of theirs is
+// loaded onto the x87 stack.
+inline long double poissonSample(float lambda, bool fastCounting) {
+    if (lambda != lambda || lambda == 0) return lambda;
+    if (lambda < 0) return undefinedCount();
+    if (lambda < kPoissonThreshold) return fastCounting ? countFast(lambda) : countExactly(lambda, nullptr, 0);
     const long double rate = lambda;
-    if (rate != rate || rate == 0) return rate;
-    if (rate < 0) return undefinedCount();
-    if (rate < kPoissonThreshold) {
-        if (defaultControlInForce()) return countFast(lambda);
-        return countExactly(rate, nullptr, 0);
-    }
     const long double root = sqrtExtended(rate);
     const long double x = rate + root * nextNormal();
     return roundTowardZero(x);
+}
+
+inline long double poissonSample(float lambda) { return poissonSample(lambda, defaultControlInForce()); }
+
+// counts[i] = the count for rates[i], rounded once to single by the x87 unit
+// (the caller's rounding mode), from the last element to the first. The
+// control setting stays as it is throughout: the truncation and the pools'
+// refills put it back, so it is tested once.
+inline void drawPoissonCounts(const float *rates, float *counts, size_t n) {
+    const bool fastCounting = defaultControlInForce();
+    for (size_t i = n; i-- > 0;) {
+        long double c = poissonSample(rates[i], fastCounting);
+        storeSingle(counts + i, c);
+    }
 }
 
 #endif
