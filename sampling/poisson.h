@@ -113,6 +113,13 @@ inline long double countFast(float lambda) {
     return countExactly(lambda, drawn, kFastCountSamples);
 }
 
+// The normal approximation for a rate of 36 or more: rate + root * N with
+// one normal sample N, truncated toward zero.
+inline long double normalApproximation(long double rate, long double root) {
+    const long double x = rate + root * nextNormal();
+    return roundTowardZero(x);
+}
+
 // One count for the rate lambda, at extended precision; NaN and zero rates
 // come back unchanged and negative ones as the NaN above, drawing nothing.
 // fastCounting: the default control setting is in force (see above). The
@@ -123,9 +130,7 @@ inline long double poissonSample(float lambda, bool fastCounting) {
     if (lambda < 0) return undefinedCount();
     if (lambda < kPoissonThreshold) return fastCounting ? countFast(lambda) : countExactly(lambda, nullptr, 0);
     const long double rate = lambda;
-    const long double root = sqrtExtended(rate);
-    const long double x = rate + root * nextNormal();
-    return roundTowardZero(x);
+    return normalApproximation(rate, sqrtExtended(rate));
 }
 
 inline long double poissonSample(float lambda) { return poissonSample(lambda, defaultControlInForce()); }
@@ -133,11 +138,28 @@ inline long double poissonSample(float lambda) { return poissonSample(lambda, de
 // counts[i] = the count for rates[i], rounded once to single by the x87 unit
 // (the caller's rounding mode), from the last element to the first. The
 // control setting stays as it is throughout: the truncation and the pools'
-// refills put it back, so it is tested once.
+// refills put it back, so it is tested once, and the square root of a rate
+// is that of the element before whenever the rate is the same. The root is
+// kept in memory (volatile): held in an x87 register across the loop it
+// would be a value of ours on the x87 stack between elements.
 inline void drawPoissonCounts(const float *rates, float *counts, size_t n) {
     const bool fastCounting = defaultControlInForce();
+    uint32_t rootOf = 0;  // bits of the rate whose root is kept; +0 never comes here
+    volatile long double root = 0;
     for (size_t i = n; i-- > 0;) {
-        long double c = poissonSample(rates[i], fastCounting);
+        const float lambda = rates[i];
+        long double c;
+        if (lambda >= kPoissonThreshold) {
+            uint32_t bits;
+            memcpy(&bits, &lambda, sizeof bits);
+            if (bits != rootOf) {
+                root = sqrtExtended(lambda);
+                rootOf = bits;
+            }
+            c = normalApproximation(lambda, root);
+        } else {
+            c = poissonSample(lambda, fastCounting);
+        }
         storeSingle(counts + i, c);
     }
 }
