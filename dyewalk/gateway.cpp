@@ -18,6 +18,18 @@ const char kBanner[] =
     "\nSingle molecule trajectory (free Brownian motion).\n\n"
     "\tdyewalk 1.0.0.36, part of the Velquor simulator.\n\n";
 
+// The caller's floating-point state, saved before the arguments are read.
+// The gateway's own failures give all of it back; a call that succeeds
+// leaves the x87 unit in its default state, as the stepper does, and gives
+// the SSE settings back.
+FpuState callerFpu;
+
+[[noreturn]] void fail(const char *message) {
+    restoreFpuState(&callerFpu);
+    mexErrMsgTxt(message);
+    __builtin_unreachable();
+}
+
 // pi rounded to double precision, as the random start point uses it.
 constexpr double kPiDouble = 3.141592653589793;
 
@@ -30,7 +42,7 @@ double getPositiveScalar(const mxArray *arg) {
     const double value = mxGetScalar(arg);
     if (!(mxIsDouble(arg) || mxIsSingle(arg)) || mxGetNumberOfElements(arg) != 1 ||
         mxIsComplex(arg) || !(value > 0.0)) {
-        mexErrMsgTxt("Positive real scalar expected.");
+        fail("Positive real scalar expected.");
     }
     return value;
 }
@@ -69,7 +81,7 @@ void createTrajectoryMatrix(mxArray *plhs[], int32_t n) {
     // the gateway takes its data for the stepper.
     const mxArray *p = plhs[0];
     if (p == nullptr || (n >= 1 && !isTrajectoryMatrix(p, n))) {
-        mexErrMsgTxt("The host's randn did not return a real single 3-by-N matrix.");
+        fail("The host's randn did not return a real single 3-by-N matrix.");
     }
 }
 
@@ -79,7 +91,7 @@ struct Point {
 
 Point checkedStartPoint(const mxArray *arg, float radius, float length) {
     if (!mxIsSingle(arg) || mxGetNumberOfElements(arg) != 3 || mxIsComplex(arg)) {
-        mexErrMsgTxt("Invalid start point.");
+        fail("Invalid start point.");
     }
     const float *v = static_cast<const float *>(mxGetData(arg));
     const Point p{v[0], v[1], v[2]};
@@ -87,7 +99,7 @@ Point checkedStartPoint(const mxArray *arg, float radius, float length) {
     const long double r = radius;
     const bool inCaps = __builtin_fabsl(z) <= 0.5L * length;
     const bool inWall = x * x + y * y <= kWallMargin * (r * r);
-    if (!(inCaps && inWall)) mexErrMsgTxt("Invalid start point.");
+    if (!(inCaps && inWall)) fail("Invalid start point.");
     return p;
 }
 
@@ -119,16 +131,15 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
     if (nrhs != 5 && nrhs != 6) mexErrMsgTxt("Invalid number of inputs.");
     if (nlhs > 1) mexErrMsgTxt("Invalid number of outputs.");
 
+    // Every input is tested and rounded in the default state (round to
+    // nearest, extended precision, no denormals taken as zero), whatever
+    // the caller had: R and H become single to nearest.
+    saveFpuStateAndReset(&callerFpu);
     const double diffusion = getPositiveScalar(prhs[0]);
     const float radius = static_cast<float>(getPositiveScalar(prhs[1]));
     const float length = static_cast<float>(getPositiveScalar(prhs[2]));
     const double duration = getPositiveScalar(prhs[3]);
     const double timeStep = getPositiveScalar(prhs[4]);
-
-    // From here the call computes in the default state (round to nearest,
-    // extended precision) whatever the host had, and leaves it so, as the
-    // stepper does.
-    resetFpuState();
 
     const float sigma = static_cast<float>(
         sqrtExtended((2.0L * static_cast<long double>(diffusion)) * timeStep));
@@ -140,4 +151,5 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
         nrhs == 6 ? checkedStartPoint(prhs[5], radius, length) : randomStartPoint(radius, length);
     simulateTrajectory(static_cast<float *>(mxGetData(plhs[0])), start.x, start.y, start.z, sigma,
                        radius, length, n);
+    setMxcsr(callerFpu.mxcsr);
 }

@@ -235,6 +235,7 @@ void mxDestroyArray(mxArray *a) {
         problem("destroyed an input of the call");
         return;
     }
+    if (host().result) host().result->destroyed.push_back(a);
     freeArray(a);
 }
 

@@ -26,8 +26,24 @@ HostState &host() {
 // deliverable must not rely on any cleanup on that path.
 static jmp_buf *callExit = nullptr;
 
+// The failure armed by failOperation.
+static std::string failingOp, failingMessage;
+static int failingCountdown = 0;
+
+void failOperation(const std::string &op, int n, const std::string &message) {
+    failingOp = op;
+    failingMessage = message;
+    failingCountdown = n;
+}
+
+// Every host operation starts here, before it does anything: an armed
+// failure ends the call at that point.
 void note(const char *op) {
     if (host().result) host().result->ops.push_back(op);
+    if (failingCountdown > 0 && host().inCall && failingOp == op && --failingCountdown == 0) {
+        setCallError(failingMessage);
+        endCall();
+    }
 }
 
 void problem(const std::string &what) {
@@ -196,20 +212,29 @@ void runHostFunction(const char *name, int nlhs, mxArray *plhs[], int nrhs, mxAr
 
 // ---- loading and calling --------------------------------------------------
 
+// VELQUOR_MEX_DIR, when set, names another folder to load the deliverables
+// from, file names unchanged: the mutation run tests its mutants that way.
+static std::string deliverablePath(const std::string &path) {
+    const char *dir = getenv("VELQUOR_MEX_DIR");
+    if (dir == nullptr || *dir == '\0') return path;
+    const size_t slash = path.find_last_of("/\\");
+    return std::string(dir) + "/" + (slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
 Module load(const std::string &path) {
     static int nextId = 1;
     Module m;
-    m.path = path;
+    m.path = deliverablePath(path);
     std::string why;
-    m.handle = openLibrary(path, &why);
+    m.handle = openLibrary(m.path, &why);
     if (m.handle == nullptr) {
-        fprintf(stderr, "host emulation: cannot load %s: %s\n", path.c_str(), why.c_str());
+        fprintf(stderr, "host emulation: cannot load %s: %s\n", m.path.c_str(), why.c_str());
         abort();
     }
     m.entry = reinterpret_cast<void (*)(int, mxArray *[], int, const mxArray *[])>(
         findEntryPoint(m.handle));
     if (m.entry == nullptr) {
-        fprintf(stderr, "host emulation: %s has no entry point\n", path.c_str());
+        fprintf(stderr, "host emulation: %s has no entry point\n", m.path.c_str());
         abort();
     }
     m.id = nextId++;
@@ -289,8 +314,8 @@ CallResult call(Module &m, int nlhs, const std::vector<mxArray *> &inputs) {
     return r;
 }
 
-CallResult clear(Module &m) {
-    CallResult r;
+// The exit callback and the check that it left nothing of the module's.
+static void runAtExit(Module &m, CallResult &r) {
     HostState &h = host();
     runFor(m, r, [&] {
         if (m.atExit) m.atExit();
@@ -303,6 +328,20 @@ CallResult clear(Module &m) {
         freeArray(a);
     }
     m.atExit = nullptr;
+}
+
+CallResult release(Module &m) {
+    CallResult r;
+    runAtExit(m, r);
+    host().current = nullptr;
+    host().result = nullptr;
+    return r;
+}
+
+CallResult clear(Module &m) {
+    CallResult r;
+    HostState &h = host();
+    runAtExit(m, r);
     if (!closeLibrary(m.handle, m.path)) problem("the deliverable stayed loaded after clear");
     m.handle = nullptr;
     m.entry = nullptr;

@@ -51,6 +51,7 @@ struct CallResult {
     std::string printed;               // everything mexPrintf printed
     std::vector<mxArray *> outputs;    // the output slots; owned by the test
     std::vector<std::string> ops;      // host operations called, in order
+    std::vector<const mxArray *> destroyed;  // arrays mxDestroyArray freed, in order
     std::vector<GeneratorCall> generatorCalls;
     std::vector<std::string> problems; // leaks, bad destroys, modified inputs
 };
@@ -59,6 +60,15 @@ MEXEMU_API Module load(const std::string &path);
 // Runs the exit callback, reports persistent arrays it left, unloads.
 MEXEMU_API CallResult clear(Module &m);
 MEXEMU_API CallResult call(Module &m, int nlhs, const std::vector<mxArray *> &inputs);
+// Runs the exit callback and reports as clear does, but the deliverable
+// stays loaded with its static state, as when the loader keeps a library
+// mapped after the host has cleared it.
+MEXEMU_API CallResult release(Module &m);
+
+// The host fails, as when it runs out of memory: the n-th call (n >= 1) of
+// the host operation `op` from now on ends the running call with `message`
+// instead of doing its work. One failure is armed at a time; n = 0 disarms.
+MEXEMU_API void failOperation(const std::string &op, int n, const std::string &message);
 
 // Arrays made by the test; freed by releaseTestArrays() with the outputs.
 MEXEMU_API mxArray *makeArray(mxClassID cls, const std::vector<size_t> &dims, bool complex = false);

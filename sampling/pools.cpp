@@ -10,26 +10,29 @@ static PoolRequest request;
 static const char kBadBlockMessage[] =
     "The host's random generator did not return 65536 real single values.";
 
+// The size vector is stored last, filled and persistent, as the mark that
+// the module is initialised. A host failure (out of memory) part-way
+// through an earlier attempt can have left only the class name: it goes,
+// and the initialisation runs again as on the first call. Arrays that the
+// failed call had not made persistent the host has already discarded.
 void initRandomPools() {
-    if (request.sizeVector != nullptr) {
-        // A host failure between the two creations below leaves only the
-        // size vector; finish the request instead of using a null name.
-        if (request.className == nullptr) {
-            request.className = mxCreateString("single");
-            mexMakeArrayPersistent(request.className);
-        }
-        return;
+    if (request.sizeVector != nullptr) return;
+    if (request.className != nullptr) {
+        mxDestroyArray(request.className);
+        request.className = nullptr;
     }
     normalPool = RandomPool{nullptr, 0, nullptr};
     uniformPool = RandomPool{nullptr, 0, nullptr};
     mexAtExit(releaseRandomPools);
-    request.sizeVector = mxCreateDoubleMatrix(1, 2, mxREAL);
-    mexMakeArrayPersistent(request.sizeVector);
-    request.className = mxCreateString("single");
-    mexMakeArrayPersistent(request.className);
-    double *size = static_cast<double *>(mxGetData(request.sizeVector));
+    mxArray *const sizeVector = mxCreateDoubleMatrix(1, 2, mxREAL);
+    double *size = static_cast<double *>(mxGetData(sizeVector));
     size[0] = kPoolBlockSize;
     size[1] = 1.0;
+    mxArray *const className = mxCreateString("single");
+    mexMakeArrayPersistent(className);
+    request.className = className;
+    mexMakeArrayPersistent(sizeVector);
+    request.sizeVector = sizeVector;
 }
 
 // A block must be exactly what was asked for, or the pool would read past

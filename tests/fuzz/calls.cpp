@@ -181,8 +181,11 @@ void dyewalkInputs(Choices &c, FuzzCall &call) {
                                 3.4028234663852886e38, 1e300, kInf};
     const double lengths[] = {1e-46, 1.401298464324817e-45, 1e-40, 1e-9, 0.3, 0.7, 1, 2, 3,
                               1e4, 1e30, 3.4028234663852886e38, 1e39, kInf};
-    const double timeSteps[] = {1, 0.5, 1e-3, 0.1, 3, 1e-300, 4.9406564584124654e-324, 1e300, kInf};
-    const double stepCounts[] = {0.4, 0.5, 1, 2, 2.4, 2.5, 3, 7, 100, 1000, 4000};
+    // With 69.5 steps of 1.9991688575138085, T/dt rounded from extended to
+    // double is 69.5, in double alone just below it.
+    const double timeSteps[] = {1,      0.5, 1e-3, 0.1, 3, 1.9991688575138085, 1e-300,
+                                4.9406564584124654e-324, 1e300, kInf};
+    const double stepCounts[] = {0.4, 0.5, 1, 2, 2.4, 2.5, 3, 7, 69.5, 100, 1000, 4000};
     const double dt = pickFrom(c, timeSteps);
     double t;
     switch (pick(c, 8)) {

@@ -1,7 +1,7 @@
 // Seeded fuzzing of both deliverables on the host emulation.
 //   fuzz_deliverables [--calls N] [--seed S]
 // The defaults come from VELQUOR_FUZZ_CALLS and VELQUOR_FUZZ_SEED, else
-// 40000 calls with seed 1. The same seed and count repeat a run exactly.
+// 100000 calls with seed 1. The same seed and count repeat a run exactly.
 // Every call must end as outcome.h allows, account for every array, and
 // leave the floating-point unit as the caller needs it; the deliverables are
 // cleared and loaded again now and then. Exit status 1 on any violation.
@@ -31,7 +31,8 @@ unsigned long long option(int argc, char **argv, const char *flag, const char *e
 
 // After any call the x87 stack is empty and both units run in the default
 // control setting: the host called in that setting, and dyewalk leaves the
-// default state, poisdraw the caller's.
+// x87 unit in its default state and the caller's MXCSR, poisdraw the
+// caller's settings in both.
 std::string fpuAfterCall() {
     const uint16_t tags = x87TagWord(), control = x87ControlWord();
     const uint32_t csr = mxcsr();
@@ -73,7 +74,7 @@ void clearAndCheck(Run &run, int target, unsigned long long i) {
 
 int main(int argc, char **argv) {
     Run run;
-    const unsigned long long calls = option(argc, argv, "--calls", "VELQUOR_FUZZ_CALLS", 40000);
+    const unsigned long long calls = option(argc, argv, "--calls", "VELQUOR_FUZZ_CALLS", 100000);
     run.seed = option(argc, argv, "--seed", "VELQUOR_FUZZ_SEED", 1);
     std::mt19937_64 engine(run.seed);
     Choices choices;

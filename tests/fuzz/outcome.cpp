@@ -20,10 +20,10 @@ bool isPositiveRealScalar(const mxArray *a) {
            !mxIsComplex(a) && mxGetScalar(a) > 0;
 }
 
-// N = T/dt rounded to double, then to the nearest integer with halves away
-// from zero; INT32_MIN when that does not fit.
+// N = T/dt at extended precision rounded to double, then to the nearest
+// integer with halves away from zero; INT32_MIN when that does not fit.
 int64_t stepCount(double t, double dt) {
-    const double q = t / dt;
+    const double q = static_cast<double>(static_cast<long double>(t) / dt);
     if (!(q < 2147483647.5)) return INT32_MIN;
     return static_cast<int64_t>(round(q));
 }

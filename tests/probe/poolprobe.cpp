@@ -1,9 +1,11 @@
 // A test deliverable that hands the sampling pools to the tests directly.
 //   poolprobe(0, n)  n uniform samples, 1-by-n single
 //   poolprobe(1, n)  n normal samples
-//   poolprobe(2, n)  n uniform draws with round-toward-zero in force and a
-//                    value held in an x87 register; returns [x87 control
-//                    word, MXCSR, value intact, last sample] as doubles
+//   poolprobe(2, n)  n uniform draws with round-toward-zero in force, two
+//                    values held in x87 registers and both precision flags
+//                    raised; returns [x87 control word, MXCSR, values
+//                    intact, last sample, x87 status word before and after,
+//                    x87 tag word before and after] as doubles
 //   poolprobe(3)     initialise the pools only
 #include <stdint.h>
 #include <string.h>
@@ -27,19 +29,30 @@ MEX_ENTRY_POINT void mexFunction(int, mxArray *plhs[], int nrhs, const mxArray *
         float *out = static_cast<float *>(mxGetData(plhs[0]));
         for (size_t i = 0; i < n; ++i) out[i] = op == 0 ? nextUniform() : nextNormal();
     } else if (op == 2) {
-        const long double sentinel = 1.0L / 3.0L;
-        long double held;
+        // Two values held on the x87 stack, its precision flag raised, and
+        // the SSE precision flag raised too.
+        const long double sentinels[2] = {1.0L / 3.0L, -2.0L / 7.0L};
+        long double held[2];
         float last = 0;
         setX87ControlWord(kX87TruncatingControl);
-        setMxcsr(0x7F80);  // SSE rounding toward zero too
-        __asm__ __volatile__("fldt %0" : : "m"(sentinel));
+        setMxcsr(0x7F80 | 0x20);  // SSE rounding toward zero too
+        __asm__ __volatile__("fldt %0\n\tfldt %1" : : "m"(sentinels[0]), "m"(sentinels[1]));
+        unsigned char env[28];
+        __asm__ __volatile__("fnstenv %0" : "=m"(env));
+        env[4] |= 0x20;
+        __asm__ __volatile__("fldenv %0" : : "m"(env));
+        const uint16_t statusBefore = x87StatusWord(), tagsBefore = x87TagWord();
         for (size_t i = 0; i < n; ++i) last = nextUniform();
-        __asm__ __volatile__("fstpt %0" : "=m"(held));
-        const double state[4] = {static_cast<double>(x87ControlWord()),
-                                 static_cast<double>(mxcsr()),
-                                 memcmp(&held, &sentinel, 10) == 0 ? 1.0 : 0.0, last};
+        const uint16_t statusAfter = x87StatusWord(), tagsAfter = x87TagWord();
+        const uint16_t control = x87ControlWord();
+        const uint32_t csr = mxcsr();
+        __asm__ __volatile__("fstpt %0\n\tfstpt %1" : "=m"(held[1]), "=m"(held[0]));
+        const bool intact = memcmp(&held[0], &sentinels[0], 10) == 0 && memcmp(&held[1], &sentinels[1], 10) == 0;
+        const double state[8] = {static_cast<double>(control), static_cast<double>(csr), intact ? 1.0 : 0.0,
+                                 last, static_cast<double>(statusBefore), static_cast<double>(statusAfter),
+                                 static_cast<double>(tagsBefore), static_cast<double>(tagsAfter)};
         resetFpuState();
-        plhs[0] = newRow(mxDOUBLE_CLASS, 4);
+        plhs[0] = newRow(mxDOUBLE_CLASS, 8);
         memcpy(mxGetData(plhs[0]), state, sizeof state);
     }
 }

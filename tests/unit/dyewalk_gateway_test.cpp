@@ -113,6 +113,9 @@ TEST_F(DyewalkGateway, StepCountRoundsHalvesAwayAndOverflowsToInt32Min) {
         {0.4, 1, 0},           {1, kInf, 0},          {kInf, 1, -2147483648.0},
         {3e9, 1, -2147483648.0}, {kInf, kInf, -2147483648.0}, {2147483647.5, 1, -2147483648.0},
         {7, 2, 4},
+        // T/dt is 69.5 - 1.4e-15 exactly: rounded to extended and then to
+        // double it is 69.5 (so 70 steps), rounded to double at once 69.
+        {138.94223559720967, 1.9991688575138085, 70},
     };
     for (const Case &c : cases) {
         for (int nlhs : {0, 1}) {
@@ -131,6 +134,20 @@ TEST_F(DyewalkGateway, StepCountRoundsHalvesAwayAndOverflowsToInt32Min) {
     }
 }
 
+TEST_F(DyewalkGateway, StepCountJustBelowTheCapIsTheLargestInt32) {
+    // randn is asked for [3 2147483647] and fails, as the host would for
+    // 24 GiB; the size it was asked for is the point.
+    std::vector<double> asked;
+    emu::setGeneratorHook([&asked](const std::string &, int, mxArray **prhs) -> mxArray * {
+        const double *v = static_cast<const double *>(mxGetData(prhs[0]));
+        asked.assign(v, v + 2);
+        emu::raise("Out of memory.");
+    });
+    const emu::CallResult r = call(1, args(1, 1, 1, 2147483647.4999998, 1));
+    EXPECT_EQ(r.error, "Out of memory.");
+    EXPECT_EQ(asked, (std::vector<double>{3, 2147483647}));
+}
+
 TEST_F(DyewalkGateway, HostIsAskedInTheDesignedOrder) {
     const emu::CallResult r = ok(1, args(1, 1, 1, 0.4, 1));
     const std::vector<std::string> expected = {
@@ -144,8 +161,8 @@ TEST_F(DyewalkGateway, HostIsAskedInTheDesignedOrder) {
         "mxCreateDoubleMatrix_730", "mxCreateString", "mxGetData", "mexCallMATLAB",
         "mxDestroyArray", "mxDestroyArray",
         // first use: the pools
-        "mexAtExit", "mxCreateDoubleMatrix", "mexMakeArrayPersistent", "mxCreateString",
-        "mexMakeArrayPersistent", "mxGetData",
+        "mexAtExit", "mxCreateDoubleMatrix", "mxGetData", "mxCreateString",
+        "mexMakeArrayPersistent", "mexMakeArrayPersistent",
         // the random start point: one fetch of the uniform pool
         "mexCallMATLAB", "mxIsSingle", "mxIsComplex", "mxGetNumberOfElements",
         "mexMakeArrayPersistent", "mxGetData",
@@ -154,6 +171,16 @@ TEST_F(DyewalkGateway, HostIsAskedInTheDesignedOrder) {
     EXPECT_EQ(r.ops, expected);
     // Three uniform draws for the start point even with no step.
     EXPECT_EQ(generatorCallsOf(r, "rand"), 1);
+    // The size matrix goes first, then the text.
+    ASSERT_EQ(r.destroyed.size(), 2u);
+    EXPECT_EQ(emu::classOf(r.destroyed[0]), mxDOUBLE_CLASS);
+    EXPECT_EQ(emu::classOf(r.destroyed[1]), mxCHAR_CLASS);
+
+    // A given start point: class, count and complexity, in that order.
+    const emu::CallResult given = ok(1, args6(1, 2, 0.4, {0, 0, 0}));
+    std::vector<std::string> tail(given.ops.end() - 5, given.ops.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"mxIsSingle", "mxGetNumberOfElements", "mxIsComplex",
+                                               "mxGetData", "mxGetData"}));
 }
 
 TEST_F(DyewalkGateway, StartPointAcceptanceAtTheSurface) {
@@ -230,21 +257,87 @@ TEST_F(DyewalkGateway, StartPointMayHaveAnyShapeAndTenthOfAStepMakesNoColumns) {
 }
 
 TEST_F(DyewalkGateway, StepDeviationIsFormedAtExtendedPrecisionWhateverTheHosts) {
-    // 2*D*dt = 1 + 2^-23 + 2^-48 + 2^-52: its square root lies just below the
-    // midpoint 1 + 2^-24 in a 53-bit significand (which rounds to 1 as a tie)
-    // and just above it in a 64-bit one (which rounds to 1 + 2^-23).
-    const double d = (1.0 + 0x1p-23 + 0x1p-48 + 0x1p-52) / 2;
-    for (uint16_t hostControl : {kX87DefaultControl, uint16_t{0x027F}}) {
-        emu::script("randn", {1, 0, 0});
-        setX87ControlWord(hostControl);
-        const emu::CallResult r = emu::call(module_, 1, {emu::makeDouble(d), emu::makeDouble(10),
-                                                         emu::makeDouble(10), emu::makeDouble(1),
-                                                         emu::makeDouble(1),
-                                                         emu::makeSingles({0, 0, 0}, {1, 3})});
-        resetFpuState();
-        ASSERT_FALSE(r.failed) << r.error;
-        EXPECT_EQ(emu::singles(r.outputs[0])[0], 1.0f + 0x1p-23f) << std::hex << hostControl;
+    // sigma = <sqrt((2 D) dt)> with the product and the root at 64 bits,
+    // on square roots that lie at or next to a midpoint of singles:
+    // - 2 D dt = 1 + 2^-23 + 2^-48 + 2^-52: the root lies just below the
+    //   midpoint 1 + 2^-24 in a 53-bit significand (a tie, to 1) and just
+    //   above it in a 64-bit one;
+    // - 2 D dt = (1 + 7 2^-24)^2 exactly, with dt = 2: the root is the
+    //   midpoint itself and goes to the even 1 + 2^-21; the product of the
+    //   roots of 2 D and dt lies below it;
+    // - 2 D dt at 64 bits has a root just above 1 + 2^-24, and below it when
+    //   the product or the root is rounded to double.
+    struct Case {
+        double d, dt;
+        float sigma;
+    } cases[] = {{(1.0 + 0x1p-23 + 0x1p-48 + 0x1p-52) / 2, 1, 1.0f + 0x1p-23f},
+                 {0.25000020861630023, 2, 0x1.000008p0f},
+                 {5.0000005960464655, 0.1, 0x1.000002p0f}};
+    for (const Case &c : cases) {
+        for (uint16_t hostControl : {kX87DefaultControl, uint16_t{0x027F}}) {
+            emu::script("randn", {1, 0, 0});
+            setX87ControlWord(hostControl);
+            const emu::CallResult r =
+                emu::call(module_, 1, {emu::makeDouble(c.d), emu::makeDouble(10), emu::makeDouble(10),
+                                       emu::makeDouble(c.dt), emu::makeDouble(c.dt),
+                                       emu::makeSingles({0, 0, 0}, {1, 3})});
+            resetFpuState();
+            ASSERT_FALSE(r.failed) << r.error;
+            EXPECT_EQ(emu::singles(r.outputs[0])[0], c.sigma) << c.d << " " << std::hex << hostControl;
+        }
     }
+}
+
+TEST_F(DyewalkGateway, InputsAreRoundedToNearestWhateverTheCallersSettings) {
+    // R and H a quarter or three quarters of a unit in the last place above
+    // a single value: every rounding mode but nearest moves one of them. A
+    // wall entry at angle 0 lands on x = R_f, a bottom-cap entry on
+    // z = -H_f/2, so the columns show R_f and H_f.
+    const double u23 = 0x1p-23, u22 = 0x1p-22;
+    struct Cylinder {
+        double r, h;
+        float rf, hf;
+    } cylinders[] = {{1 + 0.75 * u23, 2 + 0.25 * u22, 1 + 0x1p-23f, 2},
+                     {1 + 0.25 * u23, 2 + 0.75 * u22, 1, 2 + 0x1p-22f}};
+    const uint32_t callers[] = {0x1F80, 0x3F80 /* down */, 0x5F80 /* up */, 0x7F80 /* toward zero */,
+                                0x9FC0 /* flush to zero, denormals are zero */};
+    for (const Cylinder &c : cylinders) {
+        for (uint32_t caller : callers) {
+            EXPECT_TRUE(reload().problems.empty());
+            scriptUniformDraws({0.9f, 0.5f, 0.0f, 0.01f, 0.0f, 0.0f});
+            emu::script("randn", {5, 0, 0, 0, 0, -5});
+            setX87ControlWord(kX87TruncatingControl);
+            setMxcsr(caller);
+            const emu::CallResult r =
+                emu::call(module_, 1, {emu::makeDouble(0.5), emu::makeDouble(c.r), emu::makeDouble(c.h),
+                                       emu::makeDouble(2), emu::makeDouble(1),
+                                       emu::makeSingles({0, 0, 0}, {1, 3})});
+            const uint16_t cw = x87ControlWord();
+            const uint32_t csr = mxcsr();
+            resetFpuState();
+            emu::clearScripts();
+            ASSERT_FALSE(r.failed) << r.error;
+            EXPECT_EQ(emu::singles(r.outputs[0]), (std::vector<float>{c.rf, 0, 0, 0, 0, -c.hf / 2}))
+                << "MXCSR " << std::hex << caller;
+            EXPECT_EQ(cw, kX87DefaultControl);
+            EXPECT_EQ(csr, caller) << "the caller's MXCSR was not given back";
+        }
+    }
+    // A subnormal D is positive also for a caller that takes denormals as
+    // zero; a failed call gives the caller all of its settings back.
+    setMxcsr(0x9FC0);
+    const emu::CallResult tiny = emu::call(module_, 1, args(1e-310, 1, 2, 1, 1));
+    resetFpuState();
+    EXPECT_FALSE(tiny.failed) << tiny.error;
+    setX87ControlWord(kX87TruncatingControl);
+    setMxcsr(0x7F80);
+    const emu::CallResult bad = emu::call(module_, 1, args6(1, 2, 1, {5, 0, 0}));
+    const uint16_t cw = x87ControlWord();
+    const uint32_t csr = mxcsr();
+    resetFpuState();
+    EXPECT_EQ(bad.error, "Invalid start point.");
+    EXPECT_EQ(cw, kX87TruncatingControl);
+    EXPECT_EQ(csr, 0x7F80u);
 }
 
 TEST_F(DyewalkGateway, TinyRadiusPassesAndBecomesZero) {
@@ -256,15 +349,27 @@ TEST_F(DyewalkGateway, TinyRadiusPassesAndBecomesZero) {
 }
 
 TEST_F(DyewalkGateway, RandomStartPointFollowsItsRoundings) {
-    // u1 = 0.25: r = <0.5 * R>; u2 = 0.25: phi = <pi/2>; u3 = 0.75: z = 0.25 * H.
-    scriptUniformDraws({0.25f, 0.25f, 0.75f});
-    emu::script("randn", {0, 0, 0});
-    const emu::CallResult r = ok(1, args(0.5, 2, 4, 1, 1));
-    const std::vector<float> p = emu::singles(r.outputs[0]);
-    const float phi = static_cast<float>(2.0L * 3.141592653589793 * 0.25f);
-    EXPECT_EQ(p[0], static_cast<float>(static_cast<long double>(static_cast<float>(cosl(phi))) * 1.0f));
-    EXPECT_EQ(p[1], static_cast<float>(static_cast<long double>(static_cast<float>(sinl(phi))) * 1.0f));
-    EXPECT_EQ(p[2], 1.0f);
+    // r = <<sqrt u1> R_f>, phi = <2 pi_double u2>, x = <<cos phi> r>,
+    // y = <<sin phi> r>, z = <(u3 - 1/2) H_f>, computed apart from the code
+    // in exact arithmetic. In the second case the three uniforms differ and
+    // each inner rounding to single changes the point.
+    struct Case {
+        float u1, u2, u3;
+        double r, h;
+        std::vector<float> p;
+    } cases[] = {
+        {0.25f, 0.25f, 0.75f, 2, 4, {-0x1.777a5cp-25f, 1, 1}},
+        {0x1.87922p-4f, 0x1.7bd364p-1f, 0x1.9908c2p-3f, 0.77, 1.93,
+         {-0x1.8f736ep-7f, -0x1.e6f0cp-3f, -0x1.28b892p-1f}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(reload().problems.empty());
+        scriptUniformDraws({c.u1, c.u2, c.u3});
+        emu::script("randn", {0, 0, 0});
+        const emu::CallResult r = ok(1, args(0.5, c.r, c.h, 1, 1));
+        EXPECT_EQ(emu::singles(r.outputs[0]), c.p) << c.u1;
+        emu::clearScripts();
+    }
 }
 
 TEST_F(DyewalkGateway, ReleaseDestroysTheRequestAndOnlyAFetchedUniformBlock) {
@@ -300,6 +405,7 @@ TEST_F(DyewalkGateway, ShadowedRandnOfTheWrongShapeIsRefused) {
                  // the right number of elements in the wrong shape
                  {mxSINGLE_CLASS, {1, 12}, false},
                  {mxSINGLE_CLASS, {4, 3}, false},
+                 {mxSINGLE_CLASS, {2, 4}, false},
                  {mxSINGLE_CLASS, {3, 2, 2}, false}};
     for (const Case &c : cases) {
         shadowRandn([&] { return emu::makeHostArray(c.cls, c.dims, c.complex); });

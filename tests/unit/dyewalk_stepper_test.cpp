@@ -2,6 +2,7 @@
 // re-entry through wall and caps, extended-precision running position, NaN.
 #include <math.h>
 
+#include <deque>
 #include <limits>
 
 #include "emulation.h"
@@ -75,6 +76,25 @@ TEST_F(DyewalkStepper, ReentryThroughWallAndCaps) {
     }
 }
 
+TEST_F(DyewalkStepper, EntryAnglesUseExtendedPi) {
+    // U3 = 1/2 puts the entry at the angle pi. pi rounded to extended lies
+    // 5.0e-20 above pi, so y = rho sin(pi) is a few 1e-20 below zero
+    // (FSINCOS reduces with its own 66-bit pi); pi rounded to double lies
+    // 1.2e-16 below pi and would give y = +1.2e-16 rho.
+    struct Case {
+        float u1, x;
+    } cases[] = {{0.9f, -1.0f},   // side wall, rho = R = 1
+                 {0.2f, -0.5f}};  // top cap, rho = sqrt(1/4)
+    for (const Case &c : cases) {
+        EXPECT_TRUE(reload().problems.empty());
+        scriptUniformDraws({c.u1, 0.25f, 0.5f});
+        const auto p = walk(kUnitSigma, 1, 2, {0, 0, 0}, {3, 0, 0});
+        EXPECT_EQ(p[0], c.x);
+        EXPECT_LT(p[1], 0.0f) << c.u1;
+        EXPECT_GT(p[1], -1e-19f) << c.u1;
+    }
+}
+
 TEST_F(DyewalkStepper, EachExitDrawsExactlyThreeUniforms) {
     // Two exits through the side wall; the second entry's height and angle
     // come from draws four to six.
@@ -142,7 +162,7 @@ TEST_F(DyewalkStepper, NanStaysUntilAnAxialExit) {
     EXPECT_EQ(std::vector<float>(p.begin() + 9, p.end()), (std::vector<float>{1, 0, 0}));
 }
 
-TEST_F(DyewalkStepper, CallerFindsTheDefaultFloatingPointStateAfterwards) {
+TEST_F(DyewalkStepper, CallerFindsTheDefaultX87StateAndItsOwnSseSettingsAfterwards) {
     setX87ControlWord(kX87TruncatingControl);
     setMxcsr(0x7F80);
     const auto p = walk(kUnitSigma, 1, 2, {0, 0, 0}, {0.1f, 0, 0});
@@ -150,8 +170,91 @@ TEST_F(DyewalkStepper, CallerFindsTheDefaultFloatingPointStateAfterwards) {
     const uint32_t csr = mxcsr();
     resetFpuState();
     EXPECT_EQ(cw, kX87DefaultControl);
-    EXPECT_EQ(csr, kMxcsrDefault);
+    EXPECT_EQ(csr, 0x7F80u);
     EXPECT_EQ(p[0], 0.1f);
+}
+
+// The call as the design writes it, from its six inputs (p0 null: drawn)
+// and the host's samples, in plain extended-precision arithmetic with the C
+// library's sine and cosine: R_f, H_f, sigma, N, the start point, then the
+// walk with its re-entries.
+std::vector<float> designedWalk(double d, double r, double h, double t, double dt, const float *p0,
+                                const std::vector<float> &increments, std::deque<float> uniforms) {
+    auto next = [&uniforms] {
+        const float u = uniforms.front();
+        uniforms.pop_front();
+        return u;
+    };
+    const float rf = static_cast<float>(r), hf = static_cast<float>(h);
+    const float sigma = static_cast<float>(sqrtl((2.0L * d) * dt));
+    const double q = static_cast<double>(static_cast<long double>(t) / dt);
+    const long n = static_cast<long>(floor(q + 0.5));
+    long double x, y, z;
+    if (p0 != nullptr) {
+        x = p0[0], y = p0[1], z = p0[2];
+    } else {
+        const float u1 = next(), u2 = next(), u3 = next();
+        const float radial = static_cast<float>(static_cast<long double>(static_cast<float>(sqrtl(u1))) * rf);
+        const float phi = static_cast<float>((2.0L * 3.141592653589793) * u2);
+        x = static_cast<float>(static_cast<long double>(static_cast<float>(cosl(phi))) * radial);
+        y = static_cast<float>(static_cast<long double>(static_cast<float>(sinl(phi))) * radial);
+        z = static_cast<float>((static_cast<long double>(u3) - 0.5L) * hf);
+    }
+    const long double pi = 3.141592653589793238462643383279502884L;
+    const long double R = rf, H = hf, s = sigma;
+    std::vector<float> out;
+    for (long k = 0; k < n; ++k) {
+        x = x + s * increments[3 * k];
+        y = y + s * increments[3 * k + 1];
+        z = z + s * increments[3 * k + 2];
+        if (x * x + y * y > R * R || fabsl(z) > H / 2) {
+            const long double u1 = next(), u2 = next(), u3 = next();
+            const long double along = (H + R) * u1, phi = (2 * u3) * pi;
+            const long double rho = along > R ? R : R * sqrtl(u2);
+            z = along > R ? (u2 - 0.5L) * H : (2 * along > R ? H / 2 : -H / 2);
+            x = rho * cosl(phi);
+            y = rho * sinl(phi);
+        }
+        out.insert(out.end(), {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)});
+    }
+    return out;
+}
+
+TEST_F(DyewalkStepper, EveryBitFollowsTheDesignsFormulas) {
+    // Six inputs of no special value (dt not 1, so sigma has two factors),
+    // 300 steps of sigma = 0.3 in R = 0.77, H = 1.93: about one exit in five,
+    // through wall and caps; with a given and with a drawn start point.
+    const double d = 1.23, r = 0.77, h = 1.93, dt = 0.037, t = 300.37 * dt;
+    std::vector<float> increments, uniforms;
+    uint32_t state = 2463534242u;
+    auto next24 = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state >> 8;
+    };
+    for (int i = 0; i < 3 * 300; ++i) increments.push_back(static_cast<float>(next24()) * 0x1p-22f - 2.0f);
+    for (int i = 0; i < 1000; ++i) uniforms.push_back(static_cast<float>(next24() | 1) * 0x1p-24f);
+    const float p0[3] = {0.1f, -0.6f, 0.9f};
+    for (bool given : {true, false}) {
+        EXPECT_TRUE(reload().problems.empty());
+        emu::script("randn", increments);
+        scriptUniformDraws(uniforms);
+        std::vector<mxArray *> in = {emu::makeDouble(d), emu::makeDouble(r), emu::makeDouble(h),
+                                     emu::makeDouble(t), emu::makeDouble(dt)};
+        if (given) in.push_back(emu::makeSingles({p0[0], p0[1], p0[2]}, {3, 1}));
+        const emu::CallResult res = ok(1, in);
+        const std::vector<float> expected = designedWalk(
+            d, r, h, t, dt, given ? p0 : nullptr, increments,
+            std::deque<float>(uniforms.begin(), uniforms.end()));
+        ASSERT_EQ(expected.size(), 900u);
+        const std::vector<float> got = emu::singles(res.outputs[0]);
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(got[i], expected[i]) << "element " << i << (given ? ", given start" : ", drawn start");
+        EXPECT_GT(generatorCallsOf(res, "rand"), 0);
+        emu::clearScripts();
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 void DeliverableTest::SetUp() {
+    emu::failOperation("", 0, "");
     emu::clearScripts();
     emu::setGeneratorHook(nullptr);
     emu::seed("rand", 5489u);
@@ -11,6 +12,7 @@ void DeliverableTest::SetUp() {
 }
 
 void DeliverableTest::TearDown() {
+    emu::failOperation("", 0, "");
     if (module_.handle != nullptr) {
         const emu::CallResult r = emu::clear(module_);
         EXPECT_TRUE(r.problems.empty()) << r.problems.front();

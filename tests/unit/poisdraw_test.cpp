@@ -55,6 +55,10 @@ TEST_F(Poisdraw, SamplerAnswersAndTheSamplesEachAnswerConsumes) {
         {36, {}, {-6.5f}, bitsOf(-3)},                  // not clamped
         {36, {}, {-6.125f}, bitsOf(-0.0f)},             // -0.75 truncates to -0
         {kInf, {}, {1}, bitsOf(kInf)},
+        // 2^60 (1.5 + 2^-22 + 2^-18) + 2^36 + 14: just above a midpoint of
+        // singles, so rounded once it goes up; rounded to double first it
+        // would become the midpoint and go to the even neighbour below.
+        {0x1.800044p+60f, {}, {0x1.a20bb2p+5f}, bitsOf(0x1.800046p+60f)},
         {fromBits(0x7FC01234), {}, {}, 0x7FC01234},     // NaN returns itself
         {0.0f, {}, {}, bitsOf(0.0f)},
         {-0.0f, {}, {}, bitsOf(-0.0f)},
@@ -157,31 +161,58 @@ TEST_F(Poisdraw, CallersRoundingModeIsKeptAndTheTruncationStaysLocal) {
 
 TEST_F(Poisdraw, MessagesInTheirOrderBeforeAnythingIsCreated) {
     mxArray *ok1 = emu::makeSingle(1);
+    const std::vector<std::string> countsOnly = {"mexErrMsgTxt"};
+    const std::vector<std::string> classOnly = {"mxIsSingle", "mexErrMsgTxt"};
+    const std::vector<std::string> classAndComplexity = {"mxIsSingle", "mxIsComplex", "mexErrMsgTxt"};
     struct Case {
         int nlhs;
         std::vector<mxArray *> in;
         const char *message;
+        std::vector<std::string> ops;  // the checks, in their order
     } cases[] = {
-        {0, {}, "Invalid number of inputs."},
-        {1, {}, "Invalid number of inputs."},
-        {2, {ok1, ok1}, "Invalid number of inputs."},
-        {2, {ok1}, "Too many output arguments."},
-        {2, {emu::makeDouble(5)}, "Too many output arguments."},
-        {1, {emu::makeDouble(5)}, "Lambda must be real single(s)."},
-        {1, {emu::makeArray(mxINT32_CLASS, {1, 1})}, "Lambda must be real single(s)."},
-        {1, {emu::makeArray(mxSINGLE_CLASS, {2, 2}, true)}, "Lambda must be real single(s)."},
-        {1, {emu::makeString("abc")}, "Lambda must be real single(s)."},
-        {1, {emu::makeArray(mxCELL_CLASS, {1, 1})}, "Lambda must be real single(s)."},
-        {0, {emu::makeArray(mxLOGICAL_CLASS, {1, 1})}, "Lambda must be real single(s)."},
+        {0, {}, "Invalid number of inputs.", countsOnly},
+        {1, {}, "Invalid number of inputs.", countsOnly},
+        {2, {ok1, ok1}, "Invalid number of inputs.", countsOnly},
+        {2, {ok1}, "Too many output arguments.", countsOnly},
+        {2, {emu::makeDouble(5)}, "Too many output arguments.", countsOnly},
+        {1, {emu::makeDouble(5)}, "Lambda must be real single(s).", classOnly},
+        {1, {emu::makeArray(mxINT32_CLASS, {1, 1})}, "Lambda must be real single(s).", classOnly},
+        {1, {emu::makeArray(mxSINGLE_CLASS, {2, 2}, true)}, "Lambda must be real single(s).", classAndComplexity},
+        {1, {emu::makeString("abc")}, "Lambda must be real single(s).", classOnly},
+        {1, {emu::makeArray(mxCELL_CLASS, {1, 1})}, "Lambda must be real single(s).", classOnly},
+        {0, {emu::makeArray(mxLOGICAL_CLASS, {1, 1})}, "Lambda must be real single(s).", classOnly},
+        // complex doubles fail on the class alone
+        {1, {emu::makeArray(mxDOUBLE_CLASS, {1, 1}, true)}, "Lambda must be real single(s).", classOnly},
     };
     for (const Case &c : cases) {
         const emu::CallResult r = call(c.nlhs, c.in);
         EXPECT_EQ(r.error, c.message);
+        EXPECT_EQ(r.ops, c.ops) << c.message;
         EXPECT_FALSE(createsSomething(r));
         EXPECT_EQ(r.printed, "");
     }
     // Nothing was initialised: the clear finds no exit callback.
     EXPECT_TRUE(reload().ops.empty());
+}
+
+TEST_F(Poisdraw, ReleasedPoolsAreInitialisedAgainByTheNextCall) {
+    // The host released the pools but the loader kept the library, and with
+    // it the gateway's code and data: the next call sets the pools up again
+    // and both fetch fresh blocks.
+    emu::script("randn", blockHandingOut({1.5f}));
+    scriptUniformDraws({0.5f, 0.5f});
+    EXPECT_EQ(draw({1, 100}), (std::vector<float>{1, 115}));
+    const emu::CallResult released = emu::release(module_);
+    EXPECT_TRUE(released.problems.empty());
+    EXPECT_EQ(countOf(released.ops, "mxDestroyArray"), 4);
+    emu::clearScripts();
+    emu::script("randn", blockHandingOut({-0.25f}));
+    scriptUniformDraws({0.5f, 0.5f, 0.5f});
+    emu::CallResult again;
+    EXPECT_EQ(draw({2, 100}, &again), (std::vector<float>{2, 97}));
+    EXPECT_TRUE(contains(again.ops, "mexAtExit"));
+    EXPECT_EQ(generatorCallsOf(again, "rand"), 1);
+    EXPECT_EQ(generatorCallsOf(again, "randn"), 1);
 }
 
 TEST_F(Poisdraw, ShapesAndEmptyInputs) {
@@ -193,6 +224,9 @@ TEST_F(Poisdraw, ShapesAndEmptyInputs) {
             ASSERT_NE(r.outputs[0], nullptr);
             EXPECT_EQ(emu::dimensions(r.outputs[0]), dims);
             EXPECT_EQ(emu::classOf(r.outputs[0]), mxSINGLE_CLASS);
+            // Octave turns a complex result with zero imaginary parts into
+            // a real one; the emulation shows what the gateway made.
+            EXPECT_FALSE(mxIsComplex(r.outputs[0]));
         }
         if (dims[0] * dims[1] == 0) {
             EXPECT_EQ(emu::hostArrayCount(), 0u) << "an empty input set up the pools";
@@ -206,8 +240,8 @@ TEST_F(Poisdraw, HostIsAskedInTheDesignedOrder) {
     const std::vector<std::string> expected = {
         "mxIsSingle", "mxIsComplex", "mxGetNumberOfDimensions_730", "mxGetDimensions_730",
         "mxCreateNumericArray_730", "mxGetNumberOfElements", "mxGetData", "mxGetData",
-        "mexAtExit", "mxCreateDoubleMatrix", "mexMakeArrayPersistent", "mxCreateString",
-        "mexMakeArrayPersistent", "mxGetData",
+        "mexAtExit", "mxCreateDoubleMatrix", "mxGetData", "mxCreateString",
+        "mexMakeArrayPersistent", "mexMakeArrayPersistent",
         "mexCallMATLAB", "mxIsSingle", "mxIsComplex", "mxGetNumberOfElements",
         "mexMakeArrayPersistent", "mxGetData"};
     EXPECT_EQ(r.ops, expected);

@@ -57,9 +57,9 @@ TEST_F(Pools, CountsPersistAcrossCallsAndPoolsAreIndependent) {
 TEST_F(Pools, InitialisationHappensOnceAndReleaseDestroysWhatExists) {
     const emu::CallResult first = ok(0, {emu::makeDouble(3)});
     EXPECT_EQ(first.ops, (std::vector<std::string>{
-                             "mxGetScalar", "mexAtExit", "mxCreateDoubleMatrix",
-                             "mexMakeArrayPersistent", "mxCreateString", "mexMakeArrayPersistent",
-                             "mxGetData"}));
+                             "mxGetScalar", "mexAtExit", "mxCreateDoubleMatrix", "mxGetData",
+                             "mxCreateString", "mexMakeArrayPersistent",
+                             "mexMakeArrayPersistent"}));
     const emu::CallResult again = ok(0, {emu::makeDouble(3)});
     EXPECT_EQ(again.ops, std::vector<std::string>{"mxGetScalar"});
     // Only the request arrays exist: release destroys two arrays.
@@ -79,6 +79,80 @@ TEST_F(Pools, InitialisationHappensOnceAndReleaseDestroysWhatExists) {
     EXPECT_EQ(emu::hostArrayCount(), 0u);
 }
 
+TEST_F(Pools, HostFailureDuringInitialisationLeavesTheNextCallToInitialiseAfresh) {
+    // The host runs out of memory at each host operation of the first
+    // initialisation in turn. The next call initialises completely, fetches
+    // a true [65536 1] block, and nothing of the failed attempt is left.
+    const std::vector<std::string> init = ok(0, {emu::makeDouble(3)}).ops;
+    ASSERT_EQ(init.front(), "mxGetScalar");
+    for (size_t k = 1; k < init.size(); ++k) {
+        EXPECT_TRUE(reload().problems.empty());
+        const int nth = countOf(std::vector<std::string>(init.begin(), init.begin() + k + 1), init[k]);
+        emu::failOperation(init[k], nth, "Out of memory.");
+        EXPECT_EQ(call(0, {emu::makeDouble(3)}).error, "Out of memory.") << init[k];
+        emu::failOperation("", 0, "");
+
+        emu::script("rand", ramp(65536, 0));
+        const emu::CallResult next = draw(kUniform, 1);
+        EXPECT_EQ(emu::singles(next.outputs[0]), std::vector<float>{65535}) << "after " << init[k];
+        ASSERT_EQ(next.generatorCalls.size(), 1u) << "after " << init[k];
+        EXPECT_EQ(next.generatorCalls[0].size, (std::vector<double>{65536, 1})) << "after " << init[k];
+        EXPECT_EQ(next.generatorCalls[0].className, "single") << "after " << init[k];
+        EXPECT_TRUE(contains(next.ops, "mexAtExit")) << "after " << init[k];
+        EXPECT_EQ(emu::hostArrayCount(), 3u) << "after " << init[k];
+        emu::clearScripts();
+    }
+}
+
+TEST_F(Pools, ReleaseKeepsItsOrderAndALoadedModuleStartsAfresh) {
+    // Both pools hold blocks, the uniform one fetched first.
+    std::vector<const mxArray *> blocks;
+    emu::setGeneratorHook([&blocks](const std::string &name, int nrhs, mxArray *prhs[]) {
+        mxArray *a = emu::hostGenerator(name, nrhs, prhs);
+        blocks.push_back(a);
+        return a;
+    });
+    emu::script("rand", ramp(65536, 0));
+    emu::script("randn", ramp(65536, -70000));
+    draw(kUniform, 5);
+    draw(kNormal, 5);
+    ASSERT_EQ(blocks.size(), 2u);
+    // Release in the caller's odd settings: it puts the unit into its
+    // default state first.
+    setX87ControlWord(kX87TruncatingControl);
+    setMxcsr(0x7F80);
+    const emu::CallResult released = emu::release(module_);
+    const uint16_t cw = x87ControlWord();
+    const uint32_t csr = mxcsr();
+    resetFpuState();
+    EXPECT_TRUE(released.problems.empty()) << released.problems.front();
+    EXPECT_EQ(cw, kX87DefaultControl);
+    EXPECT_EQ(csr, kMxcsrDefault);
+    // Size vector, class name, normal block, uniform block.
+    ASSERT_EQ(released.destroyed.size(), 4u);
+    EXPECT_EQ(emu::dimensions(released.destroyed[0]), (std::vector<size_t>{1, 2}));
+    EXPECT_EQ(emu::classOf(released.destroyed[0]), mxDOUBLE_CLASS);
+    EXPECT_EQ(emu::classOf(released.destroyed[1]), mxCHAR_CLASS);
+    EXPECT_EQ(released.destroyed[2], blocks[1]);
+    EXPECT_EQ(released.destroyed[3], blocks[0]);
+    EXPECT_EQ(emu::hostArrayCount(), 0u);
+
+    // The deliverable stayed loaded with its counts stale: the next call
+    // initialises again, and each pool fetches a fresh block and hands it
+    // out from its last element.
+    emu::clearScripts();
+    emu::script("rand", ramp(65536, 1000000));
+    emu::script("randn", ramp(65536, 2000000));
+    const emu::CallResult u = draw(kUniform, 2);
+    EXPECT_TRUE(contains(u.ops, "mexAtExit"));
+    EXPECT_EQ(emu::singles(u.outputs[0]), (std::vector<float>{1065535, 1065534}));
+    EXPECT_EQ(generatorCallsOf(u, "rand"), 1);
+    const emu::CallResult n = draw(kNormal, 1);
+    EXPECT_EQ(emu::singles(n.outputs[0]), std::vector<float>{2065535});
+    EXPECT_EQ(generatorCallsOf(n, "randn"), 1);
+    EXPECT_EQ(emu::hostArrayCount(), 4u);
+}
+
 TEST_F(Pools, ReloadStartsWithEmptyPools) {
     emu::script("rand", ramp(65536, 0));
     draw(kUniform, 10);
@@ -92,8 +166,9 @@ TEST_F(Pools, ReloadStartsWithEmptyPools) {
 }
 
 TEST_F(Pools, FetchRunsTheGeneratorInTheDefaultStateAndRestoresTheCallers) {
-    // The probe draws with round-toward-zero in x87 and SSE and a value held
-    // on the x87 stack; the first draw fetches.
+    // The probe draws with round-toward-zero in x87 and SSE, two values held
+    // on the x87 stack and the precision flags of both raised; the first
+    // draw fetches.
     const emu::CallResult r = ok(1, {emu::makeDouble(2), emu::makeDouble(3)});
     ASSERT_EQ(r.generatorCalls.size(), 1u);
     const emu::FpuSnapshot &g = r.generatorCalls[0].fpu;
@@ -101,11 +176,15 @@ TEST_F(Pools, FetchRunsTheGeneratorInTheDefaultStateAndRestoresTheCallers) {
     EXPECT_EQ(g.x87Status, 0);
     EXPECT_EQ(g.x87Tags, 0xFFFF);  // no values held
     EXPECT_EQ(g.mxcsr, kMxcsrDefault);
-    double state[4];
+    double state[8];
     memcpy(state, mxGetData(r.outputs[0]), sizeof state);
     EXPECT_EQ(state[0], kX87TruncatingControl);
-    EXPECT_EQ(state[1], 0x7F80);
-    EXPECT_EQ(state[2], 1.0) << "the caller's x87 register was lost";
+    EXPECT_EQ(state[1], 0x7FA0) << "the caller's MXCSR, flags included, was lost";
+    EXPECT_EQ(state[2], 1.0) << "the caller's x87 registers were lost";
+    EXPECT_EQ(static_cast<int>(state[4]) & 0x20, 0x20);
+    EXPECT_EQ(state[5], state[4]) << "the caller's x87 status word was lost";
+    EXPECT_NE(state[6], 0xFFFF);
+    EXPECT_EQ(state[7], state[6]) << "the caller's x87 tag word was lost";
 }
 
 TEST_F(Pools, BlocksThatAreNotExactlyWhatWasAskedForAreRefused) {
