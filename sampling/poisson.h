@@ -120,46 +120,47 @@ inline long double normalApproximation(long double rate, long double root) {
     return roundTowardZero(x);
 }
 
+// The square root of the last rate that took the normal approximation, so
+// that elements of one rate take it once. It is kept in memory (volatile):
+// held in an x87 register across the gateway's loop it would be a value of
+// ours on the x87 stack between elements.
+struct RootOfRate {
+    uint32_t rateBits;  // 0 until the first root: +0 never takes that path
+    volatile long double root;
+};
+
 // One count for the rate lambda, at extended precision; NaN and zero rates
 // come back unchanged and negative ones as the NaN above, drawing nothing.
 // fastCounting: the default control setting is in force (see above). The
 // tests run on the single rate, in SSE, so that no constant of theirs is
 // loaded onto the x87 stack.
-inline long double poissonSample(float lambda, bool fastCounting) {
+inline long double poissonSample(float lambda, bool fastCounting, RootOfRate &roots) {
     if (lambda != lambda || lambda == 0) return lambda;
     if (lambda < 0) return undefinedCount();
     if (lambda < kPoissonThreshold) return fastCounting ? countFast(lambda) : countExactly(lambda, nullptr, 0);
-    const long double rate = lambda;
-    return normalApproximation(rate, sqrtExtended(rate));
+    uint32_t bits;
+    memcpy(&bits, &lambda, sizeof bits);
+    if (bits != roots.rateBits) {
+        roots.root = sqrtExtended(lambda);
+        roots.rateBits = bits;
+    }
+    return normalApproximation(lambda, roots.root);
 }
 
-inline long double poissonSample(float lambda) { return poissonSample(lambda, defaultControlInForce()); }
+inline long double poissonSample(float lambda) {
+    RootOfRate roots{0, 0};
+    return poissonSample(lambda, defaultControlInForce(), roots);
+}
 
 // counts[i] = the count for rates[i], rounded once to single by the x87 unit
 // (the caller's rounding mode), from the last element to the first. The
 // control setting stays as it is throughout: the truncation and the pools'
-// refills put it back, so it is tested once, and the square root of a rate
-// is that of the element before whenever the rate is the same. The root is
-// kept in memory (volatile): held in an x87 register across the loop it
-// would be a value of ours on the x87 stack between elements.
+// refills put it back, so it is tested once.
 inline void drawPoissonCounts(const float *rates, float *counts, size_t n) {
     const bool fastCounting = defaultControlInForce();
-    uint32_t rootOf = 0;  // bits of the rate whose root is kept; +0 never comes here
-    volatile long double root = 0;
+    RootOfRate roots{0, 0};
     for (size_t i = n; i-- > 0;) {
-        const float lambda = rates[i];
-        long double c;
-        if (lambda >= kPoissonThreshold) {
-            uint32_t bits;
-            memcpy(&bits, &lambda, sizeof bits);
-            if (bits != rootOf) {
-                root = sqrtExtended(lambda);
-                rootOf = bits;
-            }
-            c = normalApproximation(lambda, root);
-        } else {
-            c = poissonSample(lambda, fastCounting);
-        }
+        long double c = poissonSample(rates[i], fastCounting, roots);
         storeSingle(counts + i, c);
     }
 }

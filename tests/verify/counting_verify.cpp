@@ -145,7 +145,8 @@ void putNext(const std::vector<float> &samples) {
 // the same place. The stream moves on by the loop's samples.
 void check(float rate, Tally &t, const char *what) {
     const Snapshot before = snapshot();
-    long double fast = poissonSample(rate, true);
+    RootOfRate roots{0, 0};
+    long double fast = poissonSample(rate, true, roots);
     const Snapshot afterFast = snapshot();
     restore(before);
     long double exact = countExactly(rate, nullptr, 0);
