@@ -5,6 +5,13 @@
 // Extended precision is the x87 80-bit format. Float and double arithmetic
 // runs on SSE (also on i686, built with SSE math), so the x87 unit governs
 // exactly the extended-precision arithmetic and its roundings to single.
+//
+// Each helper loads the constants it needs inside its own asm (FLDLN2,
+// FLDL2E, FLD1, FLDPI) and takes only the caller's values as operands, so
+// the compiler has no constant to hoist out of a loop and keep on the x87
+// register stack: ln 2 kept there across poisdraw's loop once made its
+// normal approximation ten times slower on one machine and not on another
+// of the same model (docs/performance.md).
 #ifndef SAMPLING_FPU_H
 #define SAMPLING_FPU_H
 
@@ -113,10 +120,9 @@ inline long double roundTowardZero(long double x) {
 
 // Natural logarithm at extended precision: one FYL2X, ln 2 * log2(x).
 // ln 2 is loaded inside the asm (FLDLN2, rounded by the caller's rounding
-// mode) and consumed by FYL2X, so the compiler never holds it on the x87
-// stack: taken as an operand, it was loaded once before the gateway's loop
-// and kept in a register across every element, the pools' refills
-// included (docs/performance.md). The st(1) clobber reserves the slot it
+// mode, as the literal it replaces was) and consumed by FYL2X: taken as an
+// operand, it was loaded once before the gateway's loop and held in a
+// register across every element. The st(1) clobber reserves the slot it
 // occupies.
 inline long double logExtended(long double x) {
     long double r;

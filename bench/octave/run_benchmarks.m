@@ -70,34 +70,47 @@ function s = ifelse(c, a, b)
   end
 end
 
-% Per element, what the MEX file adds to its host generator calls (the
-% ratio's floor subtracted) against what the C++ benchmark measures for the
-% same code with preloaded pools; where the two differ by more than a
-% factor 1.5 the MEX file does not run the code the benchmark measured.
+% Per element, what the MEX file adds to the host generator calls it makes
+% against what the C++ benchmark measures for the same code with preloaded
+% pools. The pools' calls are priced at the run's own rand(65536,1,'single')
+% and randn(65536,1,'single') per sample, times the samples the rates take
+% on average ((rate + 1) uniforms below 36, one normal from 36); dyewalk's
+% one randn(3,N,'single') is the other half of its ratio. Where the two
+% differ by more than a factor 1.5 the MEX file does not run as the
+% benchmark does.
 function text = cpp_vs_mex(goals, med)
-  text = sprintf(['| code | MEX file, ns per element beyond the generator | C++ benchmark, ns per element | agree |\n', ...
+  pooled = alternating_medians({@() rand(65536, 1, 'single'), @() randn(65536, 1, 'single')}, 9, 20) / 65536;
+  text = sprintf(['| code | MEX file, ns per element beyond the host''s generators | C++ benchmark, ns per element | agree |\n', ...
                   '|---|---|---|---|\n']);
-  pairs = {'rate 0.5, n', 'BM_PoissonSample_rate_0_5', 1e6; 'rate 5, n', 'BM_PoissonSample_rate_5', 1e6; ...
-           'rate 20, n', 'BM_PoissonSample_rate_20', 1e6; 'rate 35.9, n', 'BM_PoissonSample_rate_35_9', 1e6; ...
-           'rate 36, n', 'BM_PoissonSample_rate_36', 1e6; 'rate 100, n', 'BM_PoissonSample_rate_100', 1e6; ...
-           'rate 10000, n', 'BM_PoissonSample_rate_10000', 1e6; ...
-           'rare exits', 'BM_StepperRareExits', 1e6; 'frequent exits', 'BM_StepperExitsOneInTen', 1e6};
-  for i = 1:rows(pairs)
-    k = find(arrayfun(@(g) ! isempty(strfind(g.what, pairs{i, 1})) && ! g.atLeast, goals), 1);
-    if isempty(k) || ! isfield(med, pairs{i, 2})
+  cases = {'rate 0.5, n', 'BM_PoissonSample_rate_0_5', 1.5 * pooled(1); ...
+           'rate 5, n', 'BM_PoissonSample_rate_5', 6 * pooled(1); ...
+           'rate 20, n', 'BM_PoissonSample_rate_20', 21 * pooled(1); ...
+           'rate 35.9, n', 'BM_PoissonSample_rate_35_9', 36.9 * pooled(1); ...
+           'rate 36, n', 'BM_PoissonSample_rate_36', pooled(2); ...
+           'rate 100, n', 'BM_PoissonSample_rate_100', pooled(2); ...
+           'rate 10000, n', 'BM_PoissonSample_rate_10000', pooled(2); ...
+           'rare exits', 'BM_StepperRareExits', []; 'frequent exits', 'BM_StepperExitsOneInTen', []};
+  for i = 1:rows(cases)
+    k = find(arrayfun(@(g) ! isempty(strfind(g.what, cases{i, 1})) && ! g.atLeast, goals), 1);
+    if isempty(k) || ! isfield(med, cases{i, 2})
       continue;
     end
     g = goals(k);
-    mex = 1e6 * (g.ms(1) - g.ms(2)) / pairs{i, 3};
-    e = med.(pairs{i, 2});
-    if isfield(e, 'elements')
-      cpp = e.real_time / e.elements;
-    else
+    n = str2double(regexp(g.what, '= (\d+)$', 'tokens', 'once'){1});
+    e = med.(cases{i, 2});
+    if isempty(cases{i, 3})
+      mex = 1e6 * (g.ms(1) - g.ms(2)) / n;
       cpp = e.real_time / e.steps;
+      what = g.what;
+    else
+      mex = 1e6 * g.ms(1) / n - 1e9 * cases{i, 3};
+      cpp = e.real_time / e.elements;
+      what = regexprep(g.what, ' / .*, rate', ', rate');
     end
     agree = mex <= 1.5 * cpp && cpp <= 1.5 * mex;
-    text = [text, sprintf('| %s | %.3g | %.3g | %s |\n', strrep(g.what, '|', '\|'), mex, cpp, ifelse(agree, 'yes', '**no**'))];
+    text = [text, sprintf('| %s | %.3g | %.3g | %s |\n', strrep(what, '|', '\|'), mex, cpp, ifelse(agree, 'yes', '**no**'))];
   end
+  text = [text, sprintf('\nPooled host generators in this run: %.3g ns per rand sample, %.3g ns per randn sample (blocks of 65536).\n', 1e9 * pooled)];
 end
 
 % Repetitions, and calls per timed sample (small sizes are timed in batches).

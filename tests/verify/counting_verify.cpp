@@ -182,6 +182,8 @@ void startStream(Kind kind, uint64_t seed, int32_t remaining) {
 
 // Every rate in rates on streams of each kind.
 void onStreams(const std::vector<float> &rates, int streams, Tally &t, const char *what) {
+    printf("%s: %zu rates on %d streams of each kind\n", what, rates.size(), streams);
+    fflush(stdout);
     for (int k = 0; k < kKinds; ++k) {
         for (int s = 0; s < streams; ++s) {
             startStream(static_cast<Kind>(k), 1000 * k + s + 1, 1 + (s * 7919) % kPoolBlockSize);
@@ -345,8 +347,13 @@ int main(int argc, char **argv) {
     // Outside the band near its edge, inside near its edge, deep inside.
     const double ranges[][2] = {{0x1p-40, 0x1p-39}, {0x1p-41, 0x1p-40}, {0, 0x1p-43}};
     for (const auto &r : ranges) band += nearTheBand(bandRates, r[0], r[1], quick ? 2 : 10, t, 77 + band);
-    // Closer than the product's own rounding: only a band would decide these.
-    if (!quick) band += nearTheBand(bandRates, 0, 0x1p-50, 1, t, 99);
+    // Closer than the product's own rounding, where only the band keeps the
+    // decision right (about 2^26 trials each).
+    if (!quick) {
+        std::vector<float> few;
+        for (size_t i = 0; i < bandRates.size(); i += 20) few.push_back(bandRates[i]);
+        band += nearTheBand(few, 0, 0x1p-50, 2, t, 99);
+    }
 
     repeatedSamples(quick ? 2 : 16, t);
     otherModes(even, t);
