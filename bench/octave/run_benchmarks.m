@@ -11,7 +11,7 @@ function run_benchmarks(mexdir, cppjson, memjson, outfile)
   rand('state', 1);
   randn('state', 2);
 
-  goals = goal_ratios(1, 7);
+  goals = goal_ratios(1, 11);
 
   rows = {};
   % Cylinders R = 1, H = 2; sigma = 1e-3 is left rarely, sigma = 0.05 on

@@ -202,9 +202,12 @@ std::vector<float> ratesByBits(uint32_t from, uint32_t to, uint32_t stride) {
 }
 
 // Streams whose product of samples comes as close to e^-rate as the band
-// of the fast count and its edges: a random prefix, then a pair a, b with
-// a * b * prefix between lo and hi of e^-rate (relative distance, either
-// side), then the stream's own samples. Returns how many were made.
+// of the fast count and its edges: a random prefix, then three samples a,
+// c, b with a * c * b * prefix between lo and hi of e^-rate (relative
+// distance, either side), then the stream's own samples. Three, because the
+// products of two singles lie on a grid of 48 significant bits, about
+// 2^-47 apart: too coarse for the distances below the product's rounding.
+// Returns how many were made.
 long nearTheBand(const std::vector<float> &rates, double lo, double hi, int perRate, Tally &t,
                  uint64_t seed) {
     Generator g{seed};
@@ -219,22 +222,23 @@ long nearTheBand(const std::vector<float> &rates, double lo, double hi, int perR
             const int length = static_cast<int>(g.next() >> 61);
             for (int j = 0; j < length; ++j) {
                 const float u = sampleOf(kGrid24, g);
-                if (p * u < 4 * target) break;
+                if (p * u < 16 * target) break;
                 prefix.push_back(u);
                 p *= u;
             }
-            const long double goal = target / p;  // below 1/4
+            const long double goal = target / p;  // below 1/16
             bool found = false;
             // About 2^-24 / (hi - lo) trials find one.
             const double trials = fmin(64 * 0x1p-24 / (hi - lo), 4e8);
             for (double trial = 0; trial < trials && !found; ++trial) {
-                const float a = sampleOf(kFine, g);
-                if (a <= goal) continue;
-                const float b = static_cast<float>(goal / a);
-                if (!(b > 0 && b < 1)) continue;
-                const long double d = fabsl((p * a) * b / target - 1);
+                const float a = 0.5f + 0.5f * sampleOf(kFine, g);
+                const float c = 0.25f + 0.75f * sampleOf(kFine, g);
+                const float b = static_cast<float>(goal / a / c);
+                if (!(b > 0 && b < 1 && c < 1 && a < 1)) continue;
+                const long double d = fabsl(((p * a) * c) * b / target - 1);
                 if (d <= hi && d >= lo) {
                     prefix.push_back(a);
+                    prefix.push_back(c);
                     prefix.push_back(b);
                     found = true;
                 }
@@ -349,11 +353,9 @@ int main(int argc, char **argv) {
     for (const auto &r : ranges) band += nearTheBand(bandRates, r[0], r[1], quick ? 2 : 10, t, 77 + band);
     // Closer than the product's own rounding, where only the band keeps the
     // decision right (about 2^26 trials each).
-    if (!quick) {
-        std::vector<float> few;
-        for (size_t i = 0; i < bandRates.size(); i += 20) few.push_back(bandRates[i]);
-        band += nearTheBand(few, 0, 0x1p-50, 2, t, 99);
-    }
+    std::vector<float> few;
+    for (size_t i = 0; i < bandRates.size(); i += quick ? 10 : 20) few.push_back(bandRates[i]);
+    band += nearTheBand(few, 0, 0x1p-50, quick ? 1 : 2, t, 99);
 
     repeatedSamples(quick ? 2 : 16, t);
     otherModes(even, t);
