@@ -107,7 +107,7 @@ inline uint32_t mxcsr() {
 // the caller's control word back in force.
 inline long double roundTowardZero(long double x) {
     uint16_t saved;
-    const uint16_t truncating = kX87TruncatingControl;
+    static const uint16_t truncating = kX87TruncatingControl;
     long double r;
     __asm__ __volatile__("fnstcw %1\n\t"
                          "fldcw %2\n\t"
@@ -200,6 +200,9 @@ inline void sinCosExtended(long double phi, long double *s, long double *c) {
 // FST, so that the compiler cannot route the value through SSE registers to
 // merge neighbouring stores.
 inline void storeSingle(float *p, long double &x) { __asm__("fsts %0" : "=m"(*p), "+t"(x)); }
+
+// The same for a value that is not needed afterwards: FSTP pops it.
+inline void storeSingleLast(float *p, long double x) { __asm__("fstps %0" : "=m"(*p) : "t"(x) : "st"); }
 
 inline long double sqrtExtended(long double x) {
     long double r;

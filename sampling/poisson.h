@@ -71,10 +71,12 @@ __attribute__((noinline)) inline long double countExactly(long double rate, cons
 //    most 128 * 103.3 * 2^-64 = 7.2e-16. Below 1.25e-13 in all, a seventh
 //    of 8.9e-13, so every partial sum has the sign of its exact value, and
 //    the loop continues and stops where the product does.
-// The argument needs round to nearest in both units and the loop's 64-bit
-// significand (the loop's sums round in the caller's mode), samples in
-// (0, 1) and at most 128 of them; anything else is replayed, and the
-// samples consumed are always the loop's.
+// The argument needs the loop's 64-bit significand, samples in (0, 1) and
+// at most 128 of them. The fast count also keeps to the default control
+// setting: the loop's sums round in the caller's mode, and although the
+// bound would hold with directed roundings too (each at most twice as
+// large), any other setting replays. The samples consumed are always the
+// loop's.
 constexpr int32_t kFastCountSamples = 128;
 constexpr double kBandBelow = 1 - 0x1p-40, kBandAbove = 1 + 0x1p-40;
 
@@ -91,26 +93,34 @@ __attribute__((noinline)) inline void setCountingBand(float lambda, uint32_t bit
 }
 
 // The count of the loop above, for 0 < lambda < 36, in the default control
-// setting. The samples go to `drawn` on the way, for a replay.
-inline long double countFast(float lambda) {
+// setting, stored to *count: a count decided by the product is below 128,
+// exact in single, and goes straight from the integer; a replayed one is
+// rounded by the x87 unit as every count is. The samples go to `drawn` on
+// the way, for a replay.
+inline void countFast(float lambda, float *count) {
     uint32_t bits;
     memcpy(&bits, &lambda, sizeof bits);
     if (countingBand.rateBits != bits) setCountingBand(lambda, bits);
     const double below = countingBand.below, above = countingBand.above;
     float drawn[kFastCountSamples];
     double product = 1;
-    for (int32_t n = 0; n < kFastCountSamples; ++n) {
+    int32_t n = 0;
+    for (; n < kFastCountSamples; ++n) {
         const float u = nextUniform();
         drawn[n] = u;
         uint32_t ub;
         memcpy(&ub, &u, sizeof ub);
-        if (ub - 1u >= 0x3F7FFFFFu) return countExactly(lambda, drawn, n + 1);  // not in (0, 1)
+        if (ub - 1u >= 0x3F7FFFFFu) break;  // not in (0, 1): replay
         product *= u;
         if (product > above) continue;
-        if (product < below) return n;
-        return countExactly(lambda, drawn, n + 1);
+        if (product < below) {
+            *count = static_cast<float>(n);
+            return;
+        }
+        break;  // in the band: replay
     }
-    return countExactly(lambda, drawn, kFastCountSamples);
+    const int32_t taken = n < kFastCountSamples ? n + 1 : kFastCountSamples;
+    storeSingleLast(count, countExactly(lambda, drawn, taken));
 }
 
 // The normal approximation for a rate of 36 or more: rate + root * N with
@@ -134,34 +144,48 @@ struct RootOfRate {
 // fastCounting: the default control setting is in force (see above). The
 // tests run on the single rate, in SSE, so that no constant of theirs is
 // loaded onto the x87 stack.
-inline long double poissonSample(float lambda, bool fastCounting, RootOfRate &roots) {
+// One count for the rate lambda, at extended precision, by the design's
+// two methods (the counting loop itself below 36); NaN and zero rates come
+// back unchanged and negative ones as the NaN above, drawing nothing. The
+// classes of rates are disjoint, so the normal approximation's test comes
+// first, one comparison on that path; the tests run on the single rate, in
+// SSE, so that no constant of theirs is loaded onto the x87 stack.
+inline long double poissonSample(float lambda, RootOfRate &roots) {
+    if (lambda >= kPoissonThreshold) {
+        uint32_t bits;
+        memcpy(&bits, &lambda, sizeof bits);
+        if (bits != roots.rateBits) {
+            roots.root = sqrtExtended(lambda);
+            roots.rateBits = bits;
+        }
+        return normalApproximation(lambda, roots.root);
+    }
     if (lambda != lambda || lambda == 0) return lambda;
     if (lambda < 0) return undefinedCount();
-    if (lambda < kPoissonThreshold) return fastCounting ? countFast(lambda) : countExactly(lambda, nullptr, 0);
-    uint32_t bits;
-    memcpy(&bits, &lambda, sizeof bits);
-    if (bits != roots.rateBits) {
-        roots.root = sqrtExtended(lambda);
-        roots.rateBits = bits;
-    }
-    return normalApproximation(lambda, roots.root);
+    return countExactly(lambda, nullptr, 0);
 }
 
 inline long double poissonSample(float lambda) {
     RootOfRate roots{0, 0};
-    return poissonSample(lambda, defaultControlInForce(), roots);
+    return poissonSample(lambda, roots);
 }
 
 // counts[i] = the count for rates[i], rounded once to single by the x87 unit
-// (the caller's rounding mode), from the last element to the first. The
-// control setting stays as it is throughout: the truncation and the pools'
-// refills put it back, so it is tested once.
+// (the caller's rounding mode), from the last element to the first: the
+// counts of poissonSample, those below 36 by the fast count when the
+// default control setting is in force. That setting stays as it is
+// throughout (the truncation and the pools' refills put it back), so it is
+// tested once.
 inline void drawPoissonCounts(const float *rates, float *counts, size_t n) {
     const bool fastCounting = defaultControlInForce();
     RootOfRate roots{0, 0};
     for (size_t i = n; i-- > 0;) {
-        long double c = poissonSample(rates[i], fastCounting, roots);
-        storeSingle(counts + i, c);
+        const float lambda = rates[i];
+        if (fastCounting && lambda > 0 && lambda < kPoissonThreshold) {
+            countFast(lambda, counts + i);
+            continue;
+        }
+        storeSingleLast(counts + i, poissonSample(lambda, roots));
     }
 }
 

@@ -1,10 +1,11 @@
 // Fast Poisson counting against the counting loop it stands for.
 //
 // For each rate of a set and each of many sample streams, the count that
-// poissonSample takes in the default control setting (the double product
-// with its replays) and the counting loop run alone (countExactly) must give
-// the same value, bit for bit, and leave the uniform pool at the same place:
-// the same samples consumed, refills included. The pools are this program's
+// the gateway's loop takes in the default control setting (countFast: the
+// double product with its replays) and the counting loop run alone
+// (countExactly) must store the same single, bit for bit, and leave the
+// uniform pool at the same place: the same samples consumed, refills
+// included. The pools are this program's
 // own: refillPool below plays the host, with generators that stand for the
 // host's rand and for hostile replacements of it.
 //
@@ -142,28 +143,27 @@ void putNext(const std::vector<float> &samples) {
 }
 
 // One rate on the stream as it stands: the fast count, then the loop from
-// the same place. The stream moves on by the loop's samples.
+// the same place; the counts as the gateway stores them. The stream moves
+// on by the loop's samples.
 void check(float rate, Tally &t, const char *what) {
     const Snapshot before = snapshot();
-    RootOfRate roots{0, 0};
-    long double fast = poissonSample(rate, true, roots);
+    float fast;
+    countFast(rate, &fast);
     const Snapshot afterFast = snapshot();
     restore(before);
     long double exact = countExactly(rate, nullptr, 0);
-    float fastSingle, exactSingle;
-    storeSingle(&fastSingle, fast);
+    float exactSingle;
     storeSingle(&exactSingle, exact);
     ++t.checks;
     if (afterFast.host.refills - before.host.refills >= kRing) {
         printf("a count used more samples than the ring holds\n");
         ++t.differences;
     }
-    const bool same = memcmp(&fast, &exact, 10) == 0 && bitsOf(fastSingle) == bitsOf(exactSingle) &&
-                      afterFast.host.refills == host.refills &&
+    const bool same = bitsOf(fast) == bitsOf(exactSingle) && afterFast.host.refills == host.refills &&
                       afterFast.pool.remaining == uniformPool.remaining;
     if (!same) {
         if (++t.differences <= 20) {
-            printf("DIFFERENCE %s: rate %.9g (0x%08X): fast %.21Lg after %ld refills, %d left; "
+            printf("DIFFERENCE %s: rate %.9g (0x%08X): fast %.9g after %ld refills, %d left; "
                    "loop %.21Lg after %ld refills, %d left\n",
                    what, rate, bitsOf(rate), fast, afterFast.host.refills,
                    afterFast.pool.remaining, exact, host.refills, uniformPool.remaining);
@@ -276,7 +276,9 @@ void repeatedSamples(int spread, Tally &t) {
     }
 }
 
-// The rounding modes other than nearest take the loop itself.
+// The gateway's loop under the directed rounding modes must be the
+// counting loop itself: each rate alone through drawPoissonCounts against
+// countExactly from the same place.
 void otherModes(const std::vector<float> &rates, Tally &t) {
     static const uint16_t modes[] = {0x077F, 0x0B7F, 0x0F7F};  // down, up, toward zero
     for (uint16_t cw : modes) {
@@ -284,16 +286,19 @@ void otherModes(const std::vector<float> &rates, Tally &t) {
         for (float r : rates) {
             const Snapshot before = snapshot();
             setX87ControlWord(cw);
-            long double automatic = poissonSample(r);
+            float viaGateway;
+            drawPoissonCounts(&r, &viaGateway, 1);
             const Snapshot after = snapshot();
             restore(before);
             long double exact = countExactly(r, nullptr, 0);
+            float exactSingle;
+            storeSingle(&exactSingle, exact);
             setX87ControlWord(kX87DefaultControl);
             ++t.checks;
-            if (memcmp(&automatic, &exact, 10) != 0 || after.pool.remaining != uniformPool.remaining) {
+            if (bitsOf(viaGateway) != bitsOf(exactSingle) || after.pool.remaining != uniformPool.remaining) {
                 if (++t.differences <= 20)
-                    printf("DIFFERENCE control word 0x%04X: rate %.9g: %.21Lg vs loop %.21Lg\n", cw, r,
-                           automatic, exact);
+                    printf("DIFFERENCE control word 0x%04X: rate %.9g: %.9g vs loop %.21Lg\n", cw, r,
+                           viaGateway, exact);
             }
         }
     }
