@@ -1,6 +1,6 @@
 # How a deliverable is built for each host. Everything but mexFunction is
 # hidden; on Linux a version script makes sure of it, on Windows a .def file
-# exports it alone, as _mexFunction.
+# exports it alone, under the name the ABI gives it (cmake/windows.cmake).
 set(MEX_EXPORTS_MAP ${CMAKE_SOURCE_DIR}/mexhost/exports.map)
 
 function(velquor_mex_common target)
@@ -52,18 +52,21 @@ function(velquor_octave_mex name)
   target_link_libraries(${name}_octave PRIVATE octinterp octave)
 endfunction()
 
-# Flavour for 32-bit Windows: <name>.dll in the given folder, importing the
-# host operations from libmx.dll and libmex.dll and exporting nothing but
-# _mexFunction (mexhost/exports.def). Resource scripts go in with the sources.
-set(MEX_EXPORTS_DEF ${CMAKE_SOURCE_DIR}/mexhost/exports.def)
-
+# Flavour for Windows: <name>.dll (32-bit) or <name>.mexw64 (64-bit) in the
+# given folder, importing the host operations from libmx.dll and libmex.dll
+# and exporting nothing but the entry point (cmake/windows.cmake names it).
+# Resource scripts go in with the sources; MEX_FILE_NAME gives them the
+# file's own name (unquoted: windres would drop the quotes on its way to the
+# preprocessor).
 function(velquor_windows_mex name folder)
-  add_library(${name}_win32 MODULE ${ARGN} ${MEX_EXPORTS_DEF})
-  set_target_properties(${name}_win32 PROPERTIES
-    OUTPUT_NAME ${name} PREFIX "" SUFFIX ".dll"
+  set(target ${name}_${VELQUOR_WINDOWS_FLAVOUR})
+  add_library(${target} MODULE ${ARGN} ${MEX_EXPORTS_DEF})
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${name} PREFIX "" SUFFIX ${MEX_WINDOWS_SUFFIX}
     LIBRARY_OUTPUT_DIRECTORY ${folder})
-  target_include_directories(${name}_win32 PRIVATE ${MEX_INCLUDES} ${CMAKE_SOURCE_DIR}/dyewalk)
+  target_include_directories(${target} PRIVATE ${MEX_INCLUDES} ${CMAKE_SOURCE_DIR}/dyewalk)
+  target_compile_definitions(${target} PRIVATE $<$<COMPILE_LANGUAGE:RC>:MEX_FILE_NAME=${name}${MEX_WINDOWS_SUFFIX}>)
   # -s: a release DLL carries no symbol table.
-  target_link_options(${name}_win32 PRIVATE -Wl,--no-undefined -s)
-  target_link_libraries(${name}_win32 PRIVATE mexhost_imports)
+  target_link_options(${target} PRIVATE -Wl,--no-undefined -s)
+  target_link_libraries(${target} PRIVATE mexhost_imports)
 endfunction()

@@ -1,7 +1,24 @@
-# The 32-bit Windows build (see cmake/mingw-i686.cmake): runtime linking,
-# the import libraries of the host's libmx.dll and libmex.dll, and Wine to
-# run the tests.
+# The Windows builds, 32-bit (cmake/mingw-i686.cmake) and 64-bit
+# (cmake/mingw-x86_64.cmake): runtime linking, the import libraries of the
+# host's libmx.dll and libmex.dll, and Wine to run the tests.
 enable_language(RC)
+
+# What differs between the two Windows ABIs, all here: the file the host
+# loads, the name under which its loader looks the entry point up (32-bit C
+# names carry a leading underscore, x64 names none), and the Wine prefix's
+# architecture.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(VELQUOR_WINDOWS_FLAVOUR win64)
+  set(MEX_WINDOWS_SUFFIX .mexw64)
+  set(MEX_ENTRY_SYMBOL mexFunction)
+else()
+  set(VELQUOR_WINDOWS_FLAVOUR win32)
+  set(MEX_WINDOWS_SUFFIX .dll)
+  set(MEX_ENTRY_SYMBOL _mexFunction)
+endif()
+# The one export of a deliverable, for the linker.
+set(MEX_EXPORTS_DEF ${CMAKE_BINARY_DIR}/hostlibs/exports.def)
+configure_file(${CMAKE_SOURCE_DIR}/mexhost/exports.def.in ${MEX_EXPORTS_DEF} @ONLY)
 
 # The C and C++ support libraries (libgcc, libstdc++, MinGW's own) are linked
 # in, so a DLL needs nothing beyond the host's libraries and Windows' own.
@@ -52,7 +69,7 @@ if(VELQUOR_TESTS AND CMAKE_HOST_UNIX)
     message(FATAL_ERROR "Wine not found: run scripts/install-deps.sh")
   endif()
   set(CMAKE_CROSSCOMPILING_EMULATOR sh ${CMAKE_SOURCE_DIR}/tests/wine_run.sh
-      ${CMAKE_BINARY_DIR}/wineprefix)
+      ${VELQUOR_WINDOWS_FLAVOUR} ${CMAKE_BINARY_DIR}/wineprefix)
   # Wine maps drive Z: to the root of the file system: the tests are given
   # the deliverables' paths in that form.
   set(VELQUOR_TEST_PATH_PREFIX "Z:")

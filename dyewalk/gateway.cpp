@@ -18,10 +18,9 @@ const char kBanner[] =
     "\nSingle molecule trajectory (free Brownian motion).\n\n"
     "\tdyewalk 1.0.0.36, part of the Velquor simulator.\n\n";
 
-// The caller's floating-point state, saved before the arguments are read.
-// The gateway's own failures give all of it back; a call that succeeds
-// leaves the x87 unit in its default state, as the stepper does, and gives
-// the SSE settings back.
+// The caller's floating-point state, saved before the arguments are read
+// and given back before the call returns or raises its own error: x86-64
+// callers keep their x87 and MXCSR control settings across a call.
 FpuState callerFpu;
 
 [[noreturn]] void fail(const char *message) {
@@ -151,5 +150,5 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
         nrhs == 6 ? checkedStartPoint(prhs[5], radius, length) : randomStartPoint(radius, length);
     simulateTrajectory(static_cast<float *>(mxGetData(plhs[0])), start.x, start.y, start.z, sigma,
                        radius, length, n);
-    setMxcsr(callerFpu.mxcsr);
+    restoreFpuState(&callerFpu);
 }

@@ -23,9 +23,11 @@ void *openLibrary(const std::string &path, std::string *why) {
     return reinterpret_cast<void *>(h);
 }
 
-// The host looks the entry point up by its exported name.
+// The host looks the entry point up by its exported name, which the build
+// gives for this ABI.
 void *findEntryPoint(void *library) {
-    return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(library), "_mexFunction"));
+    return reinterpret_cast<void *>(
+        GetProcAddress(static_cast<HMODULE>(library), MEXEMU_ENTRY_SYMBOL));
 }
 
 bool closeLibrary(void *library, const std::string &path) {

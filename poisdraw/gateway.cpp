@@ -24,9 +24,12 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
     initRandomPools();
 
     // The last element draws first; each count is rounded once to single.
-    // The sums run at extended precision in the caller's rounding mode,
-    // and the caller gets its control word back.
-    const uint16_t callerControl = useExtendedPrecision();
+    // The sums run at extended precision in the caller's rounding mode; the
+    // caller gets its x87 unit and MXCSR back exactly as found (x86-64
+    // callers keep their control settings across a call).
+    FpuEnvironment callerEnvironment;
+    saveFpuEnvironment(&callerEnvironment);
+    useExtendedPrecision();
     drawPoissonCounts(lambda, counts, n);
-    setX87ControlWord(callerControl);
+    restoreFpuEnvironment(&callerEnvironment);
 }

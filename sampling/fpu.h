@@ -55,6 +55,24 @@ inline void restoreFpuState(const FpuState *s) {
     __asm__ __volatile__("frstor %0" : : "m"(s->x87) : "memory", FPU_X87_STACK);
 }
 
+// The x87 environment (control, status and tag words) and the MXCSR, to be
+// handed back exactly as found. FNSTENV masks every x87 exception once it
+// has stored them: FLDENV puts the caller's masks straight back.
+struct FpuEnvironment {
+    unsigned char x87[28];
+    uint32_t mxcsr;
+};
+
+inline void saveFpuEnvironment(FpuEnvironment *e) {
+    __asm__ __volatile__("fnstenv %0\n\tfldenv %0" : "+m"(e->x87));
+    __asm__ __volatile__("stmxcsr %0" : "=m"(e->mxcsr));
+}
+
+inline void restoreFpuEnvironment(const FpuEnvironment *e) {
+    __asm__ __volatile__("ldmxcsr %0" : : "m"(e->mxcsr));
+    __asm__ __volatile__("fldenv %0" : : "m"(e->x87) : "memory");
+}
+
 // Puts the unit into its default state, discarding any values held.
 inline void resetFpuState() {
     __asm__ __volatile__("fninit" : : : "memory", FPU_X87_STACK);

@@ -2,24 +2,32 @@
 # Installs the Debian packages that building and testing need. Safe to run
 # again: it installs only what is missing. Needs root (or sudo).
 #   install-deps.sh              what scripts/test.sh and CI need
+#   install-deps.sh --octave     only the Octave flavour (scripts/demo.sh):
+#                                no test tools, no Windows toolchains, no Wine
 #   install-deps.sh --libfuzzer  also clang and its libFuzzer (scripts/libfuzzer.sh)
 #   install-deps.sh --bench      also what the benchmarks need (scripts/bench.sh)
 set -euo pipefail
 
+# The Octave flavour: the compiler, CMake, Octave and its headers;
 # gnuplot-nox: Octave's command-line plotting (the FCS example's figure);
-# octave-parallel: parcellfun for the many-molecule example; valgrind: the
-# memory check of both functions in Octave.
-packages=(g++ make cmake binutils googletest libgtest-dev octave liboctave-dev
-          gnuplot-nox octave-parallel valgrind)
+# octave-parallel: parcellfun for the many-molecule example.
+packages=(g++ make cmake octave liboctave-dev gnuplot-nox octave-parallel)
+windows_packages=()
+if [ "${1:-}" != "--octave" ]; then
+  # The tests: GoogleTest, binutils to read the built modules, valgrind for
+  # the memory check of both functions in Octave.
+  packages+=(binutils googletest libgtest-dev valgrind)
+  # The Windows builds: the MinGW-w64 cross toolchains for 32-bit and 64-bit
+  # Windows, pefile to read the DLLs, and 32-bit and 64-bit Wine to run the
+  # tests on them (installed as tested, without recommended packages).
+  windows_packages=(gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686
+                    gcc-mingw-w64-x86-64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
+                    python3-pefile wine wine32:i386 wine64)
+fi
 if [ "${1:-}" = "--libfuzzer" ]; then
   packages+=(clang libclang-rt-14-dev)
 fi
 if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev); fi
-# The 32-bit Windows build: the MinGW-w64 cross toolchain, pefile to read the
-# DLLs, and 32-bit Wine to run the tests on them (installed as tested,
-# without recommended packages).
-windows_packages=(gcc-mingw-w64-i686 g++-mingw-w64-i686 binutils-mingw-w64-i686 python3-pefile
-                  wine wine32:i386)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()

@@ -1,11 +1,15 @@
 #!/usr/bin/python3
 """Reads built Windows deliverables and compares what the host's loader sees
-with what they must carry: one export, _mexFunction; the host operations
-imported by name, mx* from libmx.dll and mex* from libmex.dll, and nothing
-else but Windows' own DLLs; the MEX-version string table; every field of the
-version resource.
+with what they must carry: the file format and machine of their kind (a
+32-bit .dll or a 64-bit .mexw64); one export, the entry point under that
+kind's name; the host operations imported by name, mx* from libmx.dll and
+mex* from libmex.dll, and nothing else but Windows' own DLLs; on x64, unwind
+data covering the entry point, so that an error the host raises as an
+exception can pass through it; the MEX-version string table; every field of
+the version resource.
 
     check_windows_dlls.py path/dyewalk.dll path/poisdraw.dll
+    check_windows_dlls.py path/dyewalk.mexw64 path/poisdraw.mexw64
 """
 import os
 import struct
@@ -29,24 +33,29 @@ SAMPLING_MX = {"mxCreateDoubleMatrix", "mxCreateString", "mxGetData", "mxDestroy
                "mxIsSingle", "mxIsComplex", "mxGetNumberOfElements"}
 SAMPLING_MEX = {"mexCallMATLAB", "mexMakeArrayPersistent", "mexAtExit", "mexErrMsgTxt"}
 
+# Each kind of file: the machine, the optional header's magic (PE32 or PE32+)
+# and the entry point's exported name (32-bit C names carry an underscore).
+KINDS = {
+    ".dll": {"machine": "IMAGE_FILE_MACHINE_I386", "magic": 0x10B, "entry": "_mexFunction"},
+    ".mexw64": {"machine": "IMAGE_FILE_MACHINE_AMD64", "magic": 0x20B, "entry": "mexFunction"},
+}
+
 EXPECTED = {
-    "dyewalk.dll": {
+    "dyewalk": {
         "file_version": (1, 0, 0, 36),
         "strings": dict(COMMON_STRINGS,
                         FileDescription="Single molecule trajectory (free Brownian diffusion)",
-                        FileVersion="1.0.0.36", InternalName="dyewalk",
-                        OriginalFilename="dyewalk.dll"),
+                        FileVersion="1.0.0.36", InternalName="dyewalk"),
         # The dimensions check randn's trajectory matrix.
         "libmx.dll": SAMPLING_MX | {"mxIsDouble", "mxGetScalar", "mxCreateDoubleMatrix_730",
                                     "mxGetNumberOfDimensions_730", "mxGetDimensions_730"},
         "libmex.dll": SAMPLING_MEX | {"mexPrintf"},
     },
-    "poisdraw.dll": {
+    "poisdraw": {
         "file_version": (1, 0, 0, 22),
         "strings": dict(COMMON_STRINGS,
                         FileDescription="Random numbers from approximate Poisson distribution",
-                        FileVersion="1.0.0.22", InternalName="poisdraw",
-                        OriginalFilename="poisdraw.dll"),
+                        FileVersion="1.0.0.22", InternalName="poisdraw"),
         "libmx.dll": SAMPLING_MX | {"mxGetNumberOfDimensions_730", "mxGetDimensions_730",
                                     "mxCreateNumericArray_730"},
         "libmex.dll": SAMPLING_MEX,
@@ -80,25 +89,35 @@ class Report:
         return self.expect(got == want, "%s: got %r, want %r" % (what, got, want))
 
 
-def check_headers(pe, r):
-    r.equal(pe.FILE_HEADER.Machine, pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"], "machine")
+def check_headers(pe, r, kind):
+    r.equal(pe.FILE_HEADER.Machine, pefile.MACHINE_TYPE[kind["machine"]], "machine")
     r.expect(pe.FILE_HEADER.Characteristics & 0x2000, "not marked as a DLL")
-    r.equal(pe.OPTIONAL_HEADER.Magic, 0x10B, "optional header (PE32)")
+    r.equal(pe.OPTIONAL_HEADER.Magic, kind["magic"], "optional header's magic")
 
 
-def check_exports(pe, r, name):
+def check_unwind_data(pe, r, entry_rva):
+    """x64 code without unwind data ends the process when an exception or a
+    long jump passes through it."""
+    functions = getattr(pe, "DIRECTORY_ENTRY_EXCEPTION", [])
+    r.expect(any(f.struct.BeginAddress <= entry_rva < f.struct.EndAddress for f in functions),
+             "no unwind data for the entry point")
+
+
+def check_exports(pe, r, name, kind):
     if not r.expect(hasattr(pe, "DIRECTORY_ENTRY_EXPORT"), "no export table"):
         return
     exports = pe.DIRECTORY_ENTRY_EXPORT
     r.equal(pe.get_string_at_rva(exports.struct.Name).decode(), name, "export table's DLL name")
     got = [(s.name.decode() if s.name else "#%d" % s.ordinal) for s in exports.symbols]
-    if not r.equal(got, ["_mexFunction"], "exports"):
+    if not r.equal(got, [kind["entry"]], "exports"):
         return
     entry = exports.symbols[0]
-    r.equal(entry.forwarder, None, "_mexFunction forwarded")
+    r.equal(entry.forwarder, None, "entry point forwarded")
     section = pe.get_section_by_rva(entry.address)
     r.expect(section is not None and section.Characteristics & 0x20000000,
-             "_mexFunction does not point into executable code")
+             "the entry point does not point into executable code")
+    if kind["magic"] == 0x20B:
+        check_unwind_data(pe, r, entry.address)
 
 
 def check_imports(pe, r, expected):
@@ -237,13 +256,16 @@ def check_version(pe, r, expected):
 
 def check(path):
     name = os.path.basename(path)
+    stem, ext = os.path.splitext(name)
     r = Report(name)
-    if not r.expect(name in EXPECTED, "no expectations for " + name):
+    if not r.expect(stem in EXPECTED and ext in KINDS, "no expectations for " + name):
         return r
     pe = pefile.PE(path)
-    expected = EXPECTED[name]
-    check_headers(pe, r)
-    check_exports(pe, r, name)
+    kind = KINDS[ext]
+    expected = dict(EXPECTED[stem])
+    expected["strings"] = dict(expected["strings"], OriginalFilename=name)
+    check_headers(pe, r, kind)
+    check_exports(pe, r, name, kind)
     check_imports(pe, r, expected)
     check_string_table(pe, r)
     check_version(pe, r, expected)

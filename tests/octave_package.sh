@@ -5,6 +5,6 @@ set -e
 root=$1
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-tarball=$(bash "$root/scripts/dist.sh" "$out")
+tarball=$(bash "$root/scripts/dist.sh" --octave "$out")
 octave-cli --norc --quiet --no-history --no-window-system --eval \
   "addpath('$root/tests/octave'); tarball = '$tarball'; test_package"

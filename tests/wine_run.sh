@@ -1,12 +1,15 @@
 #!/bin/sh
-# Runs a Windows test program under Wine: wine_run.sh PREFIX PROGRAM [ARGS].
-# The prefix is the build's own, made on first use (one maker at a time when
-# tests run in parallel). Quiet, with no display, and without the Mono and
-# Gecko installers or desktop menu entries that a new prefix would ask for.
+# Runs a Windows test program under Wine:
+#   wine_run.sh win32|win64 PREFIX PROGRAM [ARGS]
+# The prefix is the build's own, of the program's architecture, made on
+# first use (one maker at a time when tests run in parallel). Quiet, with no
+# display, and without the Mono and Gecko installers or desktop menu entries
+# that a new prefix would ask for.
 set -e
-prefix=$1
-shift
-export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
+arch=$1
+prefix=$2
+shift 2
+export WINEPREFIX="$prefix" WINEARCH="$arch" WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 if [ ! -f "$prefix/.ready" ]; then

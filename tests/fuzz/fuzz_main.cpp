@@ -30,9 +30,8 @@ unsigned long long option(int argc, char **argv, const char *flag, const char *e
 }
 
 // After any call the x87 stack is empty and both units run in the default
-// control setting: the host called in that setting, and dyewalk leaves the
-// x87 unit in its default state and the caller's MXCSR, poisdraw the
-// caller's settings in both.
+// control setting: the host called in that setting, and both functions
+// leave the caller's.
 std::string fpuAfterCall() {
     const uint16_t tags = x87TagWord(), control = x87ControlWord();
     const uint32_t csr = mxcsr();

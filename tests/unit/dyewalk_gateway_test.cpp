@@ -288,6 +288,52 @@ TEST_F(DyewalkGateway, StepDeviationIsFormedAtExtendedPrecisionWhateverTheHosts)
     }
 }
 
+// A user's randn.m answers the gateway's randn call; rand stays the host's.
+void shadowRandn(std::function<mxArray *()> answer) {
+    emu::setGeneratorHook([answer](const std::string &name, int nrhs, mxArray **prhs) {
+        return name == "randn" ? answer() : emu::hostGenerator(name, nrhs, prhs);
+    });
+}
+
+TEST_F(DyewalkGateway, HostFindsItsFloatingPointStateAsItLeftIt) {
+    // x86-64 callers keep their x87 and MXCSR control settings across a
+    // call, also when the call ends in the gateway's own error; the walk
+    // computes in the default state all the same.
+    struct HostState {
+        uint16_t x87;
+        uint32_t mxcsr;
+    } hosts[] = {{kX87DefaultControl, kMxcsrDefault},
+                 {kX87TruncatingControl, 0x7F80},  // toward zero in both units
+                 {0x027F, 0x9FA0}};  // 53 bits; flush to zero, denormals are zero, inexact raised
+    std::vector<float> walked;
+    for (const HostState &h : hosts) {
+        // A random start point and many exits (uniform fetches), then a
+        // refused start point and a refused randn result.
+        reload();
+        emu::seed("rand", 7);
+        emu::seed("randn", 8);
+        std::vector<emu::CallResult> results;
+        for (int kind = 0; kind < 3; ++kind) {
+            if (kind == 2) shadowRandn([] { return emu::makeHostArray(mxSINGLE_CLASS, {3, 3}); });
+            setX87ControlWord(h.x87);
+            setMxcsr(h.mxcsr);
+            results.push_back(kind == 1 ? emu::call(module_, 1, args6(1, 2, 3, {5, 0, 0}))
+                                        : emu::call(module_, 1, args(1, 1, 2, 50, 1)));
+            const uint16_t x87After = x87ControlWord();
+            const uint32_t mxcsrAfter = mxcsr();
+            resetFpuState();
+            emu::setGeneratorHook(nullptr);
+            EXPECT_EQ(x87After, h.x87) << "call " << kind << std::hex << ", host " << h.x87;
+            EXPECT_EQ(mxcsrAfter, h.mxcsr) << "call " << kind << std::hex << ", host " << h.mxcsr;
+        }
+        ASSERT_FALSE(results[0].failed) << results[0].error;
+        EXPECT_EQ(results[1].error, "Invalid start point.");
+        EXPECT_EQ(results[2].error, "The host's randn did not return a real single 3-by-N matrix.");
+        if (walked.empty()) walked = emu::singles(results[0].outputs[0]);
+        EXPECT_EQ(emu::singles(results[0].outputs[0]), walked) << std::hex << h.x87;
+    }
+}
+
 TEST_F(DyewalkGateway, InputsAreRoundedToNearestWhateverTheCallersSettings) {
     // R and H a quarter or three quarters of a unit in the last place above
     // a single value: every rounding mode but nearest moves one of them. A
@@ -319,25 +365,16 @@ TEST_F(DyewalkGateway, InputsAreRoundedToNearestWhateverTheCallersSettings) {
             ASSERT_FALSE(r.failed) << r.error;
             EXPECT_EQ(emu::singles(r.outputs[0]), (std::vector<float>{c.rf, 0, 0, 0, 0, -c.hf / 2}))
                 << "MXCSR " << std::hex << caller;
-            EXPECT_EQ(cw, kX87DefaultControl);
+            EXPECT_EQ(cw, kX87TruncatingControl);
             EXPECT_EQ(csr, caller) << "the caller's MXCSR was not given back";
         }
     }
     // A subnormal D is positive also for a caller that takes denormals as
-    // zero; a failed call gives the caller all of its settings back.
+    // zero.
     setMxcsr(0x9FC0);
     const emu::CallResult tiny = emu::call(module_, 1, args(1e-310, 1, 2, 1, 1));
     resetFpuState();
     EXPECT_FALSE(tiny.failed) << tiny.error;
-    setX87ControlWord(kX87TruncatingControl);
-    setMxcsr(0x7F80);
-    const emu::CallResult bad = emu::call(module_, 1, args6(1, 2, 1, {5, 0, 0}));
-    const uint16_t cw = x87ControlWord();
-    const uint32_t csr = mxcsr();
-    resetFpuState();
-    EXPECT_EQ(bad.error, "Invalid start point.");
-    EXPECT_EQ(cw, kX87TruncatingControl);
-    EXPECT_EQ(csr, 0x7F80u);
 }
 
 TEST_F(DyewalkGateway, TinyRadiusPassesAndBecomesZero) {
@@ -383,13 +420,6 @@ TEST_F(DyewalkGateway, ReleaseDestroysTheRequestAndOnlyAFetchedUniformBlock) {
     cleared = reload();
     EXPECT_EQ(countOf(cleared.ops, "mxDestroyArray"), 3);
     EXPECT_TRUE(cleared.problems.empty());
-}
-
-// A user's randn.m answers the gateway's randn call; rand stays the host's.
-void shadowRandn(std::function<mxArray *()> answer) {
-    emu::setGeneratorHook([answer](const std::string &name, int nrhs, mxArray **prhs) {
-        return name == "randn" ? answer() : emu::hostGenerator(name, nrhs, prhs);
-    });
 }
 
 TEST_F(DyewalkGateway, ShadowedRandnOfTheWrongShapeIsRefused) {

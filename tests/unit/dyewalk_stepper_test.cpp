@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "emulation.h"
-#include "fpu.h"
 
 namespace {
 
@@ -137,6 +136,77 @@ TEST_F(DyewalkStepper, LongStraightWalksMeetTheSurfaceOnTheRightStep) {
     }
 }
 
+TEST_F(DyewalkStepper, FreeStretchesNeverPassAnExit) {
+    // sigma = 2^-10 in R = 1, H = 10, from the centre. Far from the surface
+    // the walk skips its exit test for as many steps as the chunk's largest
+    // increment allows; each walk here leaves on one step, which must be
+    // caught: one long step among short ones (in two places of the chunk),
+    // the same in the last few increments of a short chunk, and a diagonal
+    // march whose distance from the axis grows by sqrt(2) per step.
+    struct Case {
+        const char *what;
+        int n, exitStep;
+        std::vector<float> (*increments)(int n, int exitStep);
+    } cases[] = {
+        {"long step", 1024, 600,
+         [](int n, int e) {
+             std::vector<float> v(3 * n, 0.0f);
+             for (int k = 0; k < n; ++k) v[3 * k] = -1.0f / 1024;
+             v[3 * (e - 1)] = 2000;
+             return v;
+         }},
+        {"long step", 1024, 597,
+         [](int n, int e) {
+             std::vector<float> v(3 * n, 0.0f);
+             for (int k = 0; k < n; ++k) v[3 * k] = -1.0f / 1024;
+             v[3 * (e - 1)] = 2000;
+             return v;
+         }},
+        {"long step in a chunk's tail", 1031, 1031,
+         [](int n, int e) {
+             std::vector<float> v(3 * n, 0.0f);
+             for (int k = 0; k < n; ++k) v[3 * k] = -1.0f / 1024;
+             v[3 * (e - 1)] = 2000;
+             return v;
+         }},
+        {"diagonal", 800, 725,
+         [](int n, int) {
+             std::vector<float> v(3 * n, 0.0f);
+             for (int k = 0; k < n; ++k) v[3 * k] = v[3 * k + 1] = 1;
+             return v;
+         }},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(reload().problems.empty());
+        scriptUniformDraws({0.9f, 0.5f, 0.0f});  // enters at (1, 0, 0)
+        emu::CallResult r;
+        const auto p = walk(0x1p-21, 1, 10, {0, 0, 0}, c.increments(c.n, c.exitStep), &r);
+        ASSERT_EQ(p.size(), 3u * c.n) << c.what;
+        for (int k = 0; k < c.n; ++k) {
+            const long double x = p[3 * k], y = p[3 * k + 1], z = p[3 * k + 2];
+            ASSERT_TRUE(x * x + y * y <= 1 + 0x1p-20L && fabsl(z) <= 5) << c.what << ": step " << k + 1;
+        }
+        const int e = c.exitStep - 1;
+        EXPECT_EQ(std::vector<float>(p.begin() + 3 * e, p.begin() + 3 * e + 3), (std::vector<float>{1, 0, 0}))
+            << c.what;
+        EXPECT_EQ(generatorCallsOf(r, "rand"), 1) << c.what;
+    }
+}
+
+TEST_F(DyewalkStepper, PositionsAreRoundedOnceFromExtendedPrecision) {
+    // From x = 1 + 2^-23, one step of sigma dx = -(2^-24 - 2^-60) reaches
+    // 1 + 2^-24 + 2^-60, just above the midpoint of 1 and 1 + 2^-23: stored
+    // as 1 + 2^-23. Held or rounded in double on the way, it would be the
+    // midpoint and go to 1. Near the wall the step is tested, far from it
+    // it runs free.
+    const float sigma = 0x1p-24f * (1 - 0x1p-18f);
+    const double d = static_cast<double>(sigma) * sigma / 2;
+    for (double r : {1 + 0x1p-22, 10.0}) {
+        const auto p = walk(d, r, 10, {1 + 0x1p-23f, 0, 0}, {-(1 + 0x1p-18f), 0, 0});
+        EXPECT_EQ(p[0], 1 + 0x1p-23f) << "R = " << r;
+    }
+}
+
 TEST_F(DyewalkStepper, TiesOfTheCapChoice) {
     // R = H = 1: U1 = 0.5 gives t = R (top cap), U1 = 0.25 gives t = R/2 (bottom).
     scriptUniformDraws({0.5f, 0.0f, 0.0f, 0.25f, 0.0f, 0.0f});
@@ -160,18 +230,6 @@ TEST_F(DyewalkStepper, NanStaysUntilAnAxialExit) {
     EXPECT_TRUE(std::isnan(p[3]));  // a NaN radius never counts as outside
     EXPECT_EQ(std::vector<float>(p.begin() + 6, p.begin() + 9), (std::vector<float>{1, 0, 0}));
     EXPECT_EQ(std::vector<float>(p.begin() + 9, p.end()), (std::vector<float>{1, 0, 0}));
-}
-
-TEST_F(DyewalkStepper, CallerFindsTheDefaultX87StateAndItsOwnSseSettingsAfterwards) {
-    setX87ControlWord(kX87TruncatingControl);
-    setMxcsr(0x7F80);
-    const auto p = walk(kUnitSigma, 1, 2, {0, 0, 0}, {0.1f, 0, 0});
-    const uint16_t cw = x87ControlWord();
-    const uint32_t csr = mxcsr();
-    resetFpuState();
-    EXPECT_EQ(cw, kX87DefaultControl);
-    EXPECT_EQ(csr, 0x7F80u);
-    EXPECT_EQ(p[0], 0.1f);
 }
 
 // The call as the design writes it, from its six inputs (p0 null: drawn)

@@ -47,6 +47,24 @@ TEST_F(Poisdraw, SamplerAnswersAndTheSamplesEachAnswerConsumes) {
         {2, {0.5f, 0.5f, 0.5f}, {}, bitsOf(2)},
         {fromBits(1), {0.999f}, {}, bitsOf(0)},        // smallest subnormal
         {35.999996f, {1e-20f}, {}, bitsOf(0)},          // below 36: counting
+        // The 25th logarithm brings the sum to 0 or below at 64 bits, but
+        // not a sum rounded to double after every step: the count is 24.
+        {35.5f,
+         {0x1.c6b75ep-1f, 0x1.f4c5bp-4f,  0x1.abbc54p-2f, 0x1.c5ea42p-1f, 0x1.af40a8p-3f,
+          0x1.c2a55ep-1f, 0x1.68a81ep-1f, 0x1.dc52f2p-1f, 0x1.9b386cp-2f, 0x1.98db4p-6f,
+          0x1.f5b956p-1f, 0x1.9ac4a6p-1f, 0x1.1746c6p-1f, 0x1.7a137ap-1f, 0x1.18d43cp-2f,
+          0x1.7101a6p-1f, 0x1.3a521cp-2f, 0x1.826412p-1f, 0x1.274902p-1f, 0x1.d32cdcp-2f,
+          0x1.0c5f16p-1f, 0x1.01c8fap-1f, 0x1.8409acp-2f, 0x1.6b4beap-1f, 0x1.efe326p-26f},
+         {},
+         bitsOf(24)},
+        // The logarithms at 64 bits: with ln 2 rounded to double in them the
+        // 13th sum would stay above 0.
+        {35.5f,
+         {0x1.c60668p-3f, 0x1.8ed304p-2f, 0x1.948046p-1f, 0x1.d17cep-5f, 0x1.096faap-1f,
+          0x1.c228f6p-1f, 0x1.b04bep-5f, 0x1.1a2dd8p-3f, 0x1.ac6084p-2f, 0x1.0be102p-1f,
+          0x1.301144p-2f, 0x1.77e3e4p-2f, 0x1.56fe82p-30f},
+         {},
+         bitsOf(12)},
         {36, {}, {0.5f}, bitsOf(39)},                   // 36: normal approximation
         {100, {}, {1.5f}, bitsOf(115)},
         {100, {}, {0.75f}, bitsOf(107)},                // 107.5 truncates to 107
@@ -146,16 +164,20 @@ TEST_F(Poisdraw, CallersRoundingModeIsKeptAndTheTruncationStaysLocal) {
     EXPECT_EQ(emu::singles(narrow.outputs[0]), std::vector<float>{99});
     EXPECT_EQ(narrowAfter, 0x027F);
 
-    // Round upward in force: still in force after the call, in both units.
+    // Round upward in force: still in force after the call, in both units,
+    // and no flag raised by the sums (the logarithms of a small rate are
+    // inexact) is left in the x87 status word.
     const uint16_t upward = 0x0B7F;
     setX87ControlWord(upward);
     setMxcsr(0x5F80);
-    const emu::CallResult r = emu::call(module_, 1, {emu::makeSingle(100)});
+    const emu::CallResult r = emu::call(module_, 1, {emu::makeSingles({3, 100}, {1, 2})});
     const uint16_t cw = x87ControlWord();
+    const uint16_t sw = x87StatusWord();
     const uint32_t csr = mxcsr();
     resetFpuState();
     EXPECT_FALSE(r.failed);
     EXPECT_EQ(cw, upward);
+    EXPECT_EQ(sw, 0);
     EXPECT_EQ(csr, 0x5F80u);
 }
 

@@ -1,0 +1,120 @@
+% -*- texinfo -*-
+% @deftypefn {} {@var{ex} =} velquor_experiment ('Radius', @var{R}, 'Length', @var{H}, 'Step', @var{dt}, 'Duration', @var{T}, 'Profile', @var{prof}, 'Species', @var{sp})
+% @deftypefnx {} {@var{ex} =} velquor_experiment (@dots{}, 'BinSteps', @var{k}, 'Background', @var{bg})
+% Describes a simulated single-molecule fluorescence experiment.
+%
+% The molecules diffuse in a closed cylinder of radius @var{R} and length
+% @var{H} (um; axis z, centre at the origin), each in a copy of its own
+% (they never meet), with re-entry through the surface as in
+% @code{dyewalk}.  The walk advances in steps of @var{dt} seconds for
+% @var{T} seconds, @code{Steps = round (T/dt)} steps in all, which must be
+% a whole number of bins of @var{k} steps (default 1).  @var{prof} comes
+% from @code{velquor_profile}, @var{sp} from @code{velquor_species} (a
+% struct array for several species).  @var{bg} is the background rate in
+% counts/s of each channel: a scalar for one channel, @code{[bd ba]} for
+% the two channels (donor, acceptor) that any FRET efficiency in @var{sp}
+% calls for; default zero.
+%
+% The result is a struct with the fields @code{Radius}, @code{Length},
+% @code{Step}, @code{Duration}, @code{Steps}, @code{BinSteps},
+% @code{BinTime} (k*dt), @code{Profile}, @code{Species}, @code{Channels}
+% and @code{Background} (1 x Channels).
+%
+% @example
+% prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+% sp = velquor_species ('D', 400, 'Count', 2, 'Brightness', 3e5);
+% ex = velquor_experiment ('Radius', 1, 'Length', 4.5, 'Step', 4e-6, ...
+%                          'Duration', 1, 'BinSteps', 5, 'Profile', prof, ...
+%                          'Species', sp, 'Background', 500);
+% ex.BinTime          % 2e-5 s
+% @end example
+% @seealso{velquor_profile, velquor_species, velquor_simulate}
+% @end deftypefn
+
+function ex = velquor_experiment (varargin)
+  me = 'velquor_experiment';
+  r = parse_options (me, struct ('Radius', [], 'Length', [], 'Step', [], ...
+                                 'Duration', [], 'BinSteps', 1, 'Profile', [], ...
+                                 'Species', [], 'Background', []), varargin);
+  for name = {'Radius', 'Length', 'Step', 'Duration', 'Profile', 'Species'}
+    if (isempty (r.(name{1})))
+      error (sprintf ('velquor:%s:%s', me, name{1}), '%s: ''%s'' is required', me, name{1});
+    end
+  end
+  positive = {'real', 'scalar', 'positive', 'finite'};
+  for name = {'Radius', 'Length', 'Step', 'Duration'}
+    require (r.(name{1}), name{1}, {'numeric'}, positive, me);
+  end
+  require (r.BinSteps, 'BinSteps', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1, 'finite'}, me);
+  prof = r.Profile;
+  if (~ (isstruct (prof) && isscalar (prof) && all (isfield (prof, {'Kind', 'W0', 'Z0', 'Eval'})) ...
+         && isa (prof.Eval, 'function_handle')))
+    error ('velquor:velquor_experiment:Profile', ...
+           '%s: ''Profile'' must be a profile struct from velquor_profile', me);
+  end
+  sp = r.Species;
+  if (~ (isstruct (sp) && ~ isempty (sp) && all (isfield (sp, {'D', 'Count', 'Brightness', 'Efficiency'}))))
+    error ('velquor:velquor_experiment:Species', ...
+           '%s: ''Species'' must be a species struct (or struct array) from velquor_species', me);
+  end
+  sp = reshape (sp, 1, []);
+
+  dt = double (r.Step);
+  T = double (r.Duration);
+  k = double (r.BinSteps);
+  steps = round (T / dt);
+  if (steps < 1 || steps >= 2^31)
+    error ('velquor:velquor_experiment:Duration', ...
+           '%s: Duration/Step must give between 1 and 2^31-1 steps (it gives %g)', me, steps);
+  end
+  if (mod (steps, k) ~= 0)
+    error ('velquor:velquor_experiment:BinSteps', ...
+           '%s: the %d steps must make whole bins of BinSteps = %d steps', me, steps, k);
+  end
+
+  channels = 1 + any (~ isnan ([sp.Efficiency]));
+  bg = r.Background;
+  if (isempty (bg))
+    bg = zeros (1, channels);
+  end
+  require (bg, 'Background', {'numeric'}, {'real', 'vector', 'numel', channels, 'nonnegative', 'finite'}, me);
+
+  ex = struct ('Radius', double (r.Radius), 'Length', double (r.Length), ...
+               'Step', dt, 'Duration', T, 'Steps', steps, 'BinSteps', k, ...
+               'BinTime', k * dt, 'Profile', prof, 'Species', sp, ...
+               'Channels', channels, 'Background', reshape (double (bg), 1, []));
+end
+
+%!shared prof, one, fret
+%! prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+%! one = velquor_species ('D', 400, 'Count', 2, 'Brightness', 1e5);
+%! fret = velquor_species ('D', 400, 'Count', 2, 'Brightness', 1e5, 'Efficiency', 0.5);
+%!test
+%! ex = velquor_experiment ('Radius', 1, 'Length', 4.5, 'Step', 4e-6, 'Duration', 0.2, ...
+%!                          'BinSteps', 5, 'Profile', prof, 'Species', one, 'Background', 300);
+%! assert ([ex.Steps, ex.BinSteps, ex.Channels, ex.Background], [50000, 5, 1, 300]);
+%! assert (ex.BinTime, 2e-5, eps);
+%! assert (ex.Species, one);
+%!test
+%! % Any species with an efficiency makes two channels.
+%! ex = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1e-3, ...
+%!                          'Profile', prof, 'Species', [one; fret]);
+%! assert ([ex.Channels, ex.BinSteps, ex.Steps], [2, 1, 100]);
+%! assert (ex.Background, [0 0]);
+%! assert (size (ex.Species), [1 2]);
+%!test
+%! base = {'Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1e-3, 'Profile', prof, 'Species', fret};
+%! cases = {{'Radius', 0}, 'Radius'; {'Length', Inf}, 'Length'; {'Step', -1}, 'Step';
+%!          {'Duration', 1e-6}, 'Duration'; {'BinSteps', 3}, 'BinSteps'; {'BinSteps', 0.5}, 'BinSteps';
+%!          {'Background', 5}, 'Background'; {'Background', [1 -1]}, 'Background';
+%!          {'Profile', struct('Kind', 'x')}, 'Profile'; {'Species', 3}, 'Species'};
+%! for i = 1:rows (cases)
+%!   try
+%!     velquor_experiment (base{:}, cases{i, 1}{:});
+%!     error ('accepted case %d', i);
+%!   catch err
+%!     assert (err.identifier, ['velquor:velquor_experiment:' cases{i, 2}]);
+%!   end
+%! end
+%!error <'Species' is required> velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1, 'Duration', 1, 'Profile', prof)
+%!error <whole bins> velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1, 'Duration', 10, 'BinSteps', 4, 'Profile', prof, 'Species', one)

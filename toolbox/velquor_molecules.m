@@ -1,0 +1,195 @@
+% -*- texinfo -*-
+% @deftypefn  {} {@var{counts} =} velquor_molecules (@var{ex}, @var{molecules}, @var{seed})
+% @deftypefnx {} {[@var{counts}, @var{times}] =} velquor_molecules (@dots{}, @var{name}, @var{value}, @dots{})
+% Photons of some of an experiment's molecules: the share of the work that
+% @code{velquor_simulate} hands to each process or server.
+%
+% The molecules are numbered from 1 to the experiment's total over its
+% species, in the order of @code{ex.Species}; @var{molecules} lists the
+% ones to simulate.  Molecule m walks from @code{velquor_seed (seed, m)},
+% starting at a random point of the cylinder, in pieces of whole bins (a
+% trajectory is never held whole, so memory does not grow with the
+% duration).  Its expected count in a bin is B*dt times the sum of
+% W(position) over the bin's steps, split (1-E) to the donor and E to the
+% acceptor in two channels; the count of each channel is drawn from that
+% expectation with the molecule's own generators.  A molecule's photons
+% thus depend only on the seed and its index, and the photons of any
+% partition of the molecules add up to the same result.
+%
+% @var{counts} is bins x channels (double); @var{times} a 1 x channels cell
+% of unsorted columns of photon times in seconds (empty unless asked for):
+% each photon lies in a step drawn from the bin's steps in proportion to
+% their expectations, at a uniform time within it, from a generator state
+% of its own, so that asking for the times leaves the counts unchanged.
+%
+% Options:
+% @table @code
+% @item Normals
+% @qcode{'double'} (the default in Octave) or @qcode{'host'}, as in
+% @code{velquor_simulate}.
+% @item Counts
+% @qcode{'exact'} (default) or @qcode{'design'}, as in
+% @code{velquor_simulate}.
+% @item Timestamps
+% @code{true} to fill @var{times} (default @code{false}).
+% @item Progress
+% A function called as @code{progress (n)} after each piece with the n
+% steps it walked (default none).
+% @end table
+%
+% @example
+% prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+% sp = velquor_species ('D', 400, 'Count', 3, 'Brightness', 1e5);
+% ex = velquor_experiment ('Radius', 1, 'Length', 3, 'Step', 1e-5, ...
+%                          'Duration', 0.01, 'BinSteps', 10, ...
+%                          'Profile', prof, 'Species', sp);
+% n = velquor_molecules (ex, 1:2, 7) + velquor_molecules (ex, 3, 7);
+% isequal (n, velquor_molecules (ex, 1:3, 7))     % true
+% @end example
+% @seealso{velquor_simulate, velquor_seed}
+% @end deftypefn
+
+function [counts, times] = velquor_molecules (ex, molecules, seed, varargin)
+  me = 'velquor_molecules';
+  if (nargin < 3)
+    error ('velquor:velquor_molecules:nargin', '%s: expected EX, MOLECULES and SEED', me);
+  end
+  if (~ (isstruct (ex) && isscalar (ex) && all (isfield (ex, ...
+        {'Radius', 'Length', 'Step', 'Steps', 'BinSteps', 'Profile', 'Species', 'Channels'}))))
+    error ('velquor:velquor_molecules:ex', '%s: EX must be an experiment from velquor_experiment', me);
+  end
+  opt = parse_options (me, struct ('Normals', default_normals (), 'Counts', 'exact', ...
+                                   'Timestamps', false, 'Progress', []), varargin);
+  total = sum ([ex.Species.Count]);
+  require (molecules, 'MOLECULES', {'numeric'}, {'integer', '>=', 1, '<=', total}, me);
+  require (seed, 'SEED', {'numeric'}, {'scalar', 'integer', '>=', 0, '<', 2^32}, me);
+  choose (opt.Normals, 'Normals', {'double', 'host'}, me);
+  choose (opt.Counts, 'Counts', {'exact', 'design'}, me);
+  require (opt.Timestamps, 'Timestamps', {'logical', 'numeric'}, {'scalar'}, me);
+  if (~ (isempty (opt.Progress) || isa (opt.Progress, 'function_handle')))
+    error ('velquor:velquor_molecules:Progress', '%s: ''Progress'' must be a function handle', me);
+  end
+
+  guard = double_normals (strcmpi (opt.Normals, 'double'));
+  counts = zeros (ex.Steps / ex.BinSteps, ex.Channels);
+  pieces = cell (0, ex.Channels);
+  last = cumsum ([ex.Species.Count]);
+  for m = reshape (double (molecules), 1, [])
+    sp = ex.Species(find (m <= last, 1));
+    if (sp.Brightness == 0)
+      continue;                     % no photons, so no walk
+    end
+    [got, first, t] = walk_molecule (ex, sp, double (seed), m, opt);
+    for p = 1:numel (got)          % in place: no array of all bins per molecule
+      r = first(p):first(p) + rows (got{p}) - 1;
+      counts(r, :) = counts(r, :) + got{p};
+    end
+    pieces = [pieces; t];
+  end
+  times = cell (1, ex.Channels);
+  for c = 1:ex.Channels
+    times{c} = vertcat (zeros (0, 1), pieces{:, c});
+  end
+end
+
+function choose (v, name, allowed, me)
+  if (~ (ischar (v) && any (strcmpi (v, allowed))))
+    error (sprintf ('velquor:%s:%s', me, name), '%s: ''%s'' must be ''%s''', ...
+           me, name, strjoin (allowed, ''' or '''));
+  end
+end
+
+function [counts, first, times] = walk_molecule (ex, sp, seed, m, opt)
+  % The counts of each piece of molecule m's walk (a cell), the number of
+  % each piece's first bin, and the photon times of each piece.
+  k = ex.BinSteps;
+  dt = ex.Step;
+  piece = k * max (1, floor (2^17 / k));      % whole bins
+  share = 1;
+  if (ex.Channels == 2)
+    E = sp.Efficiency;
+    if (isnan (E))
+      E = 0;
+    end
+    share = [1 - E, E];
+  end
+  rate = sp.Brightness * dt;
+  pieces = ceil (ex.Steps / piece);
+  counts = cell (pieces, 1);
+  first = zeros (pieces, 1);
+  times = cell (0, ex.Channels);
+  velquor_seed (seed, m);
+  place = placement_stream (seed, m);
+  P = [];
+  for p = 1:pieces
+    done = (p - 1) * piece;
+    n = min (piece, ex.Steps - done);
+    if (isempty (P))
+      P = dyewalk (sp.D, ex.Radius, ex.Length, n * dt, dt);
+    else
+      P = dyewalk (sp.D, ex.Radius, ex.Length, n * dt, dt, P(:, end));
+    end
+    w = rate * double (reshape (profile_at (ex.Profile, P), [], 1));
+    if (strcmp (opt.Counts, 'design'))
+      got = bin_draws (w, k, share);
+      steps = @() steps_in_bins (got, w, k);
+    else
+      [got, steps] = photon_draws (w, k, share);
+    end
+    counts{p} = got;
+    first(p) = done / k + 1;
+    if (opt.Timestamps)
+      [times(end+1, :), place] = photon_times (place, done, dt, steps);
+    end
+    if (~ isempty (opt.Progress))
+      opt.Progress (n);
+    end
+  end
+end
+
+function w = profile_at (prof, P)
+  % The Gaussians as one product of the weights with the squared
+  % coordinates, in single precision (W needs no more).
+  switch (prof.Kind)
+    case {'gaussian3d', 'gaussian2d'}
+      w = exp (single ([-2, -2, -2 * (prof.W0 / prof.Z0)^2] / prof.W0^2) * P.^2);
+    otherwise
+      w = prof.Eval (P(1,:), P(2,:), P(3,:));
+      if (numel (w) ~= size (P, 2) || ~ all (w(:) >= 0 & w(:) <= 1))
+        error ('velquor:velquor_molecules:Profile', ...
+               'velquor_molecules: the profile must give one value in [0, 1] for each position');
+      end
+  end
+end
+
+%!shared ex
+%! prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+%! sp = [velquor_species('D', 300, 'Count', 2, 'Brightness', 1e5, 'Efficiency', 0.25), ...
+%!       velquor_species('D', 50, 'Count', 1, 'Brightness', 2e5)];
+%! ex = velquor_experiment ('Radius', 0.8, 'Length', 2, 'Step', 1e-5, 'Duration', 3, ...
+%!                          'BinSteps', 3, 'Profile', prof, 'Species', sp);
+%!test
+%! % Any partition of the molecules, in any order, gives the same photons;
+%! % a molecule's photons do not depend on what ran before.  The walks run
+%! % in several pieces (300000 steps), the last one short.
+%! [n, t] = velquor_molecules (ex, 1:3, 11, 'Timestamps', true);
+%! [n3, t3] = velquor_molecules (ex, 3, 11, 'Timestamps', true);
+%! [n21, t21] = velquor_molecules (ex, [2 1], 11, 'Timestamps', true);
+%! assert (isequal (n, n3 + n21));
+%! assert (isequal (sort (t{2}), sort ([t3{2}; t21{2}])));
+%! assert (size (n), [100000 2]);
+%! assert (all (sum (n) > 1000));
+%! assert (isequal (n, velquor_molecules (ex, 1:3, 11)));
+%! for c = 1:2
+%!   assert (accumarray (ceil (t{c} / 3e-5), 1, [100000 1]), n(:, c));
+%! end
+%! assert (! isequal (n, velquor_molecules (ex, 1:3, 12)));
+%!test
+%! % The progress function hears of every step.
+%! text = evalc ('velquor_molecules (ex, [1 3], 1, ''Progress'', @(n) printf (''%d '', n));');
+%! assert (sum (str2num (text)), 2 * 300000);
+%!error <MOLECULES> velquor_molecules (ex, 4, 1)
+%!error <SEED> velquor_molecules (ex, 1, -1)
+%!error <'Counts' must be> velquor_molecules (ex, 1, 1, 'Counts', 'fast')
+%!error <'Normals' must be> velquor_molecules (ex, 1, 1, 'Normals', 'float')
+%!error <EX must be> velquor_molecules (struct (), 1, 1)

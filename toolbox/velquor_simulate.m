@@ -1,0 +1,460 @@
+% -*- texinfo -*-
+% @deftypefn  {} {@var{S} =} velquor_simulate (@var{ex})
+% @deftypefnx {} {@var{S} =} velquor_simulate (@var{ex}, @var{name}, @var{value}, @dots{})
+% Simulates the experiment @var{ex} (from @code{velquor_experiment}): the
+% molecules' walks, their photons in each channel, and the background.
+%
+% Each molecule walks in a cylinder of its own with @code{dyewalk}; its
+% expected count at each step is B*dt*W(position), split (1-E) to the
+% donor and E to the acceptor when the experiment has two channels; each
+% channel adds its background rate.  The counts of a bin are Poisson with
+% the expectation summed over the molecules and the bin's steps.  The
+% walks run in pieces of about 131072 steps, so memory holds the result
+% and a piece, whatever the duration (a bin longer than a piece makes the
+% piece one bin long).
+%
+% Options:
+% @table @code
+% @item Seed
+% A whole number from 0 to 2^32-1 that fixes every result (default: taken
+% from the clock, and kept in @code{S.Seed}).  Molecule m walks and draws
+% its photons from @code{velquor_seed (seed, m)}, the background from
+% @code{velquor_seed (seed, 0)}, so the result does not depend on how the
+% molecules are shared among processes or on what ran before.  Reseeding
+% clears @code{dyewalk} and @code{poisdraw}, which drops the samples left
+% in their pools; the states of the host's @code{rand} and @code{randn}
+% are put back when the call ends.
+% @item Output
+% @qcode{'counts'} (default), @qcode{'timestamps'} or @qcode{'both'}.
+% @code{S.Counts} is always filled, and is the same whichever is chosen:
+% the times are drawn from generators of their own.
+% @item Workers
+% n local processes (@code{parcellfun} of the @code{parallel} package,
+% which is loaded for the call and unloaded after it); the result is the
+% same as with one process (default 1).
+% @item Cluster
+% Connections from @code{pconnect}: groups of molecules are shared out
+% with @code{netcellfun}, each simulated by @code{velquor_molecules}, so
+% the result is the same again.  The servers need this package (and its
+% MEX files) on their path.
+% @item Progress
+% @code{true}, @code{false} or @qcode{'auto'} (default: a text bar with the
+% time left when the work, in one process, is over 5*10^7 molecule-steps,
+% a few seconds).
+% @item Normals
+% @qcode{'double'} or @qcode{'host'}.  Octave 7.3's @code{randn (...,
+% 'single')} is biased (mean -0.004, variance 1.006 over 10^7 samples),
+% enough to move a walk's mean occupancy of a small cylinder by 2%.  With
+% @qcode{'double'}, the default in Octave, a @code{randn} function of this
+% package is put on the path while the walks and draws run, so that
+% @code{dyewalk}'s call of the host's @code{randn} gets double normals
+% rounded to single; it is removed again when the call ends, on success
+% and on error alike (after any call @code{exist ('randn')} is 5 again).
+% @code{velquor_check_host} measures the host's generators.
+% @item Counts
+% @qcode{'exact'} (default): exact Poisson counts at any rate.  The
+% photons of a piece of a molecule's walk are one Poisson count of the
+% piece's expectation, drawn by @code{poisdraw} as a sum of parts below
+% 35, and each lies in a step drawn in proportion to the steps'
+% expectations; the bins' counts are then independent and Poisson.
+% @qcode{'design'}: @code{poisdraw} as it is, on each molecule's
+% expectation in each bin: from 36 on its normal approximation, truncated
+% toward zero, gives counts half a count low on average.
+% @end table
+%
+% @var{S} holds @code{Counts} (bins x channels, double; bin b covers the
+% steps (b-1)k+1 to bk; column 1 the donor, 2 the acceptor),
+% @code{Timestamps} (a cell of one sorted column of photon times in
+% seconds per channel; a photon of step j lies in ((j-1)dt, j dt], and
+% rebinned at @code{S.BinTime} the times give @code{S.Counts}; empty
+% columns with @qcode{'counts'}), @code{BinTime}, and for the record
+% @code{Experiment}, @code{Seed}, @code{Version} (of the package),
+% @code{Date}, @code{Host} and @code{Options}.
+%
+% Arguments are checked before anything is changed: a bad one raises an
+% error with a @code{velquor:} identifier and leaves the generators, their
+% pools and the path as they were.
+%
+% @example
+% prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+% sp = velquor_species ('D', 400, 'Count', 2, 'Brightness', 3e5);
+% ex = velquor_experiment ('Radius', 1, 'Length', 4.5, 'Step', 4e-6, ...
+%                          'Duration', 0.1, 'Profile', prof, 'Species', sp);
+% S = velquor_simulate (ex, 'Seed', 1, 'Output', 'both');
+% mean (S.Counts)                  % photons per 4-us bin
+% numel (S.Timestamps@{1@})         % = sum (S.Counts)
+% @end example
+% @seealso{velquor_experiment, velquor_seed, velquor_molecules, velquor_save, velquor_check_host}
+% @end deftypefn
+
+function S = velquor_simulate (ex, varargin)
+  me = 'velquor_simulate';
+  if (nargin < 1 || ~ (isstruct (ex) && isscalar (ex) && all (isfield (ex, ...
+        {'Radius', 'Length', 'Step', 'Duration', 'BinSteps', 'Profile', 'Species', 'Background'}))))
+    error ('velquor:velquor_simulate:ex', '%s: expected an experiment from velquor_experiment', me);
+  end
+  % Checked again, so that a struct edited by hand cannot get further.
+  ex = velquor_experiment ('Radius', ex.Radius, 'Length', ex.Length, 'Step', ex.Step, ...
+                           'Duration', ex.Duration, 'BinSteps', ex.BinSteps, ...
+                           'Profile', ex.Profile, 'Species', ex.Species, ...
+                           'Background', ex.Background);
+  opt = parse_options (me, struct ('Seed', [], 'Output', 'counts', 'Workers', 1, ...
+                                   'Cluster', [], 'Progress', 'auto', ...
+                                   'Normals', default_normals (), 'Counts', 'exact'), varargin);
+  if (isempty (opt.Seed))
+    opt.Seed = mod (round (rem (now (), 1) * 86400e6), 2^32);
+  end
+  require (opt.Seed, 'Seed', {'numeric'}, {'real', 'scalar', 'integer', '>=', 0, '<', 2^32}, me);
+  opt.Seed = double (opt.Seed);
+  opt.Output = choice (opt.Output, 'Output', {'counts', 'timestamps', 'both'});
+  opt.Normals = choice (opt.Normals, 'Normals', {'double', 'host'});
+  opt.Counts = choice (opt.Counts, 'Counts', {'exact', 'design'});
+  require (opt.Workers, 'Workers', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1}, me);
+  opt.Workers = double (opt.Workers);
+  if (opt.Workers > 1 && isempty (pkg ('list', 'parallel')))
+    error ('velquor:velquor_simulate:Workers', ...
+           '%s: ''Workers'' above 1 needs the parallel package (pkg install -forge parallel)', me);
+  end
+  if (~ isempty (opt.Cluster) && (opt.Workers > 1 || ~ isa (opt.Cluster, 'pconnections')))
+    error ('velquor:velquor_simulate:Cluster', ...
+           '%s: ''Cluster'' must be connections from pconnect, without ''Workers''', me);
+  end
+  lit = lit_molecules (ex);
+  if (ischar (opt.Progress) && strcmpi (opt.Progress, 'auto'))
+    show = numel (lit) * ex.Steps > 5e7;
+  elseif ((islogical (opt.Progress) || isnumeric (opt.Progress)) && isscalar (opt.Progress) ...
+          && ~ isnan (opt.Progress))
+    show = logical (opt.Progress);
+  else
+    error ('velquor:velquor_simulate:Progress', '%s: ''Progress'' must be true, false or ''auto''', me);
+  end
+
+  % From here on the host's generators are ours; they are put back however
+  % the call ends, and so is the path (the normals' folder is on it only
+  % while a walk or a draw runs, so that workers start without it).
+  state = {rand('state'), randn('state')};
+  restore = onCleanup (@() put_state (state));
+  stamps = ~ strcmp (opt.Output, 'counts');
+  work = {'Normals', opt.Normals, 'Counts', opt.Counts, 'Timestamps', stamps};
+  [counts, times] = molecules (ex, lit, opt, work, show);
+  [bg, bgtimes] = background (ex, opt, stamps);
+  counts = counts + bg;
+  for c = 1:ex.Channels
+    times{c} = sort ([times{c}; bgtimes{c}]);
+  end
+
+  if (~ isempty (opt.Cluster))
+    opt.Cluster = numel (opt.Cluster);       % the record keeps how many
+  end
+  S = struct ('Counts', counts, 'Timestamps', {times}, 'BinTime', ex.BinTime, ...
+              'Experiment', ex, 'Seed', opt.Seed, 'Version', package_version (), ...
+              'Date', datestr (now (), 'yyyy-mm-ddTHH:MM:SS'), 'Host', host_name (), ...
+              'Options', opt);
+end
+
+function v = choice (v, name, allowed)
+  if (~ (ischar (v) && any (strcmpi (v, allowed))))
+    error (sprintf ('velquor:velquor_simulate:%s', name), ...
+           'velquor_simulate: ''%s'' must be one of ''%s''', name, strjoin (allowed, ''', '''));
+  end
+  v = lower (v);
+end
+
+function put_state (state)
+  rand ('state', state{1});
+  randn ('state', state{2});
+end
+
+function m = lit_molecules (ex)
+  % The molecules that give photons; a dark species is not walked.
+  B = repelem ([ex.Species.Brightness], [ex.Species.Count]);
+  m = find (B > 0);
+end
+
+function [counts, times] = molecules (ex, lit, opt, work, show)
+  % The molecules' photons, in one process or shared out in round-robin
+  % groups; counts are whole numbers and the times are sorted afterwards,
+  % so any split gives the same result.
+  seed = opt.Seed;            % not OPT: its connections must not travel
+  one = @(g) velquor_molecules (ex, g, seed, work{:});
+  if (isempty (opt.Cluster))
+    n = min (opt.Workers, numel (lit));
+  else
+    n = min (numel (lit), 8 * numel (opt.Cluster));
+  end
+  if (n <= 1)
+    if (show)
+      progress_bar (numel (lit) * ex.Steps);
+      finish = onCleanup (@() progress_bar ([]));
+      [counts, times] = velquor_molecules (ex, lit, opt.Seed, work{:}, 'Progress', @progress_bar);
+    else
+      [counts, times] = one (lit);
+    end
+    return;
+  end
+  groups = arrayfun (@(i) lit(i:n:end), 1:n, 'UniformOutput', false);
+  if (isempty (opt.Cluster))
+    unload = load_parallel ();
+    [parts, stamps] = parcellfun (n, one, groups, 'UniformOutput', false, ...
+                                  'VerboseLevel', double (show));
+  else
+    [parts, stamps] = netcellfun (opt.Cluster, one, groups, 'UniformOutput', false);
+  end
+  counts = parts{1};
+  for i = 2:n
+    counts = counts + parts{i};
+  end
+  stamps = vertcat (stamps{:});
+  times = cell (1, ex.Channels);
+  for c = 1:ex.Channels
+    times{c} = vertcat (zeros (0, 1), stamps{:, c});
+  end
+end
+
+function guard = load_parallel ()
+  % The parallel package for the call's duration: the path is put back
+  % afterwards, which also unloads the packages it depends on.
+  saved = path ();
+  guard = onCleanup (@() path (saved));
+  pkg ('load', 'parallel');
+end
+
+function [counts, times] = background (ex, opt, stamps)
+  % Background photons of each channel from stream 0, drawn as those of a
+  % molecule whose expectation is the same at every step.
+  counts = zeros (ex.Steps / ex.BinSteps, ex.Channels);
+  times = repmat ({zeros(0, 1)}, 1, ex.Channels);
+  if (all (ex.Background == 0))
+    return;
+  end
+  guard = double_normals (strcmp (opt.Normals, 'double'));
+  velquor_seed (opt.Seed, 0);
+  place = placement_stream (opt.Seed, 0);
+  k = ex.BinSteps;
+  piece = k * max (1, floor (2^17 / k));      % whole bins
+  pieces = cell (0, ex.Channels);
+  for done = 0:piece:ex.Steps - 1
+    n = min (piece, ex.Steps - done);
+    w = repmat (ex.Step, n, 1);
+    if (strcmp (opt.Counts, 'design'))
+      got = bin_draws (w, k, ex.Background);
+      steps = @() steps_in_bins (got, [], k);
+    else
+      [got, steps] = photon_draws (w, k, ex.Background);
+    end
+    counts(done / k + (1:n / k)', :) = got;
+    if (stamps)
+      [pieces(end+1, :), place] = photon_times (place, done, ex.Step, steps);
+    end
+  end
+  for c = 1:ex.Channels
+    times{c} = vertcat (times{c}, pieces{:, c});
+  end
+end
+
+function h = host_name ()
+  if (exist ('OCTAVE_VERSION', 'builtin'))
+    h = sprintf ('Octave %s %s', OCTAVE_VERSION (), computer ());
+  else
+    h = sprintf ('MATLAB %s %s', version (), computer ());
+  end
+end
+
+%!function m = mean_count (R, H, dt, D, M, B, bg, k, w0, z0)
+%!  % Mean count per bin of M molecules of brightness B, diffusion D, in
+%!  % bins of k steps, for a Gaussian profile of radii w0, z0 (z0 = Inf:
+%!  % 2d).  The walk is watched at the end of each step only, so it fills
+%!  % the volume pi R^2 H + beta sigma S, and the extra lies as a layer of
+%!  % weight beta sigma on the surface, where the profile has its values
+%!  % at the walls.
+%!  beta = 1.4603545088095868 / sqrt (2 * pi);      % -zeta(1/2)/sqrt(2 pi)
+%!  sigma = sqrt (2 * D * dt);
+%!  V = pi * R^2 * H + beta * sigma * (2 * pi * R * H + 2 * pi * R^2);
+%!  disc = pi * w0^2 / 2 * (1 - exp (-2 * R^2 / w0^2));     % over x, y
+%!  if (isinf (z0))
+%!    axial = H;  cap = 1;
+%!  else
+%!    axial = z0 * sqrt (pi / 2) * erf (sqrt (2) * (H / 2) / z0);
+%!    cap = exp (-2 * (H / 2)^2 / z0^2);
+%!  end
+%!  wall = 2 * pi * R * exp (-2 * R^2 / w0^2) * axial + 2 * disc * cap;
+%!  m = (M * B * (disc * axial + beta * sigma * wall) / V + bg) * dt * k;
+%!endfunction
+
+%!test
+%! % The mean count per bin of both Gaussian profiles, against theory.
+%! % Without the walk's volume or the surface layer theory is 4% off.
+%! beta = 1.4603545088095868 / sqrt (2 * pi);
+%! sp = velquor_species ('D', 125, 'Count', 8, 'Brightness', 2e4);
+%! for z0 = [2.5, Inf]
+%!   if (isinf (z0))
+%!     prof = velquor_profile ('gaussian2d', 1);
+%!   else
+%!     prof = velquor_profile ('gaussian3d', 1, z0);
+%!   end
+%!   ex = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 15, ...
+%!                            'BinSteps', 4, 'Profile', prof, 'Species', sp, 'Background', 300);
+%!   S = velquor_simulate (ex, 'Seed', 1);
+%!   want = mean_count (1, 2, 1e-5, 125, 8, 2e4, 300, 4, 1, z0);
+%!   assert (mean (S.Counts), want, 0.015 * want);
+%! end
+%! % A custom profile, W = (x^2 + y^2)/2 in a cylinder of radius 1 and
+%! % length 2: 2 int W = pi, and the layer's beta sigma (2 pi R H + pi R^2).
+%! % Without the layer theory is 5% off.
+%! ex.Profile = velquor_profile (@(x, y, z) (x.^2 + y.^2) / 2);
+%! S = velquor_simulate (ex, 'Seed', 1);
+%! layer = beta * sqrt (2.5e-3);
+%! want = (8 * 2e4 * (pi + layer * 5 * pi) / (2 * pi + layer * 6 * pi) / 2 + 300) * 4e-5;
+%! assert (mean (S.Counts), want, 0.015 * want);
+
+%!test
+%! % The photons follow the molecules: per step, the counts' excess
+%! % variance over their mean is Q = B dt (<W^2> - <W>^2)/<W>, from the
+%! % profile's integrals (a small spot, far from the walls).  With exact
+%! % counts in bins of one step, and with the design's bins of ten steps
+%! % whose photons are placed in steps by the timestamps.
+%! prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+%! sp = velquor_species ('D', 100, 'Count', 4, 'Brightness', 2e5);
+%! beta = 1.4603545088095868 / sqrt (2 * pi);
+%! V = 3 * pi + beta * sqrt (2e-3) * 8 * pi;
+%! W1 = (pi / 2)^1.5 * 0.25^2 * 0.75 / V;  W2 = (pi / 4)^1.5 * 0.25^2 * 0.75 / V;
+%! Q = 2 * (W2 - W1^2) / W1;
+%! for k = [1 10]
+%!   ex = velquor_experiment ('Radius', 1, 'Length', 3, 'Step', 1e-5, 'Duration', 10, ...
+%!                            'BinSteps', k, 'Profile', prof, 'Species', sp);
+%!   if (k == 1)
+%!     n = velquor_simulate (ex, 'Seed', 4).Counts;
+%!   else
+%!     S = velquor_simulate (ex, 'Seed', 4, 'Counts', 'design', 'Output', 'timestamps');
+%!     n = accumarray (ceil (S.Timestamps{1} / 1e-5), 1, [ex.Steps 1]);
+%!   end
+%!   assert (var (n) / mean (n) - 1, Q, 0.06 * Q);
+%! end
+
+%!test
+%! % The acceptor's share of the photons is E, within its binomial error.
+%! prof = velquor_profile ('gaussian3d', 0.4, 1.2);
+%! sp = velquor_species ('D', 200, 'Count', 3, 'Brightness', 1e5, 'Efficiency', 0.3);
+%! ex = velquor_experiment ('Radius', 0.8, 'Length', 2, 'Step', 1e-5, 'Duration', 2, ...
+%!                          'Profile', prof, 'Species', sp);
+%! S = velquor_simulate (ex, 'Seed', 2);
+%! n = sum (S.Counts);
+%! assert (n(1) > 1e4);
+%! assert (n(2) / sum (n), 0.3, 4 * sqrt (0.3 * 0.7 / sum (n)));
+
+%!test
+%! % Counts at lambda = 50 (background alone; the dark species is not
+%! % walked): exact ones have mean and variance 50, poisdraw's own normal
+%! % approximation a mean half a count low.  Below 36 both are exact.
+%! dark = velquor_species ('D', 1, 'Count', 1, 'Brightness', 0, 'Efficiency', 0.5);
+%! ex = velquor_experiment ('Radius', 1, 'Length', 1, 'Step', 1e-6, 'Duration', 0.4, ...
+%!                          'BinSteps', 2, 'Profile', velquor_profile ('gaussian2d', 1), ...
+%!                          'Species', dark, 'Background', [50 20] / 2e-6);
+%! exact = velquor_simulate (ex, 'Seed', 3).Counts;
+%! design = velquor_simulate (ex, 'Seed', 3, 'Counts', 'design').Counts;
+%! assert (mean (exact), [50 20], 0.1);
+%! assert (var (exact), [50 20], [1 0.5]);
+%! assert (mean (design), [49.5 20], 0.1);
+
+%!shared ex
+%! prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+%! sp = [velquor_species('D', 300, 'Count', 2, 'Brightness', 2e5, 'Efficiency', 0.4), ...
+%!       velquor_species('D', 30, 'Count', 1, 'Brightness', 1e5)];
+%! ex = velquor_experiment ('Radius', 0.7, 'Length', 2, 'Step', 1e-5, 'Duration', 0.6, ...
+%!                          'BinSteps', 3, 'Profile', prof, 'Species', sp, 'Background', [800 400]);
+%!test
+%! % Same seed, same result, with one worker or two; another seed, another
+%! % result.  The times rebin to the counts, and asking for them changes
+%! % no count.
+%! S = velquor_simulate (ex, 'Seed', 7, 'Output', 'both');
+%! assert (isequal (S.Counts, velquor_simulate (ex, 'Seed', 7).Counts));
+%! before = path ();
+%! two = velquor_simulate (ex, 'Seed', 7, 'Output', 'both', 'Workers', 2);
+%! assert (isequal (S.Counts, two.Counts) && isequal (S.Timestamps, two.Timestamps));
+%! assert (path (), before);         % parallel unloaded again
+%! assert (exist ('randn'), 5);
+%! assert (! isequal (S.Counts, velquor_simulate (ex, 'Seed', 8).Counts));
+%! assert (size (S.Counts), [20000 2]);
+%! assert (all (sum (S.Counts) > 500));
+%! for c = 1:2
+%!   t = S.Timestamps{c};
+%!   assert (iscolumn (t) && issorted (t) && t(1) > 0 && t(end) <= 0.6);
+%!   assert (accumarray (ceil (t / S.BinTime), 1, [20000 1]), S.Counts(:, c));
+%! end
+%! C = velquor_simulate (ex, 'Seed', 7, 'Output', 'counts');
+%! assert (C.Timestamps, {zeros(0, 1), zeros(0, 1)});
+%! T = velquor_simulate (ex, 'Seed', 7, 'Output', 'timestamps');
+%! assert (isequal (T.Timestamps, S.Timestamps));
+%!test
+%! % The record a paper needs; the clock's seed repeats the result.
+%! S = velquor_simulate (ex);
+%! assert (S.Seed == round (S.Seed) && S.Seed >= 0 && S.Seed < 2^32);
+%! assert (isequal (velquor_simulate (ex, 'Seed', S.Seed).Counts, S.Counts));
+%! assert (S.BinTime, 3e-5, eps);
+%! assert (S.Experiment.Species, ex.Species);
+%! assert (! isempty (regexp (S.Version, '^\d+\.\d+\.\d+$')));
+%! assert (! isempty (regexp (S.Date, '^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d$')));
+%! assert (! isempty (strfind (S.Host, version ())));
+%! assert ({S.Options.Output, S.Options.Normals, S.Options.Counts}, {'counts', 'double', 'exact'});
+%!test
+%! % The progress bar ends with the time taken.
+%! text = evalc ('velquor_simulate (ex, ''Seed'', 1, ''Progress'', true);');
+%! assert (! isempty (regexp (text, '\[#+\] 100%  done in \d+ s')));
+%! assert (isempty (evalc ('velquor_simulate (ex, ''Seed'', 1);')));
+%!test
+%! % Bad arguments: a velquor: identifier naming the option, and the
+%! % generators, their pools in dyewalk and the path as they were: the
+%! % second of two walks repeats the one made without the failed calls.
+%! bad = ex;  bad.Radius = -1;
+%! cases = {{struct()}, 'velquor_simulate:ex'; {bad}, 'velquor_experiment:Radius';
+%!          {ex, 'Seed', -1}, 'Seed'; {ex, 'Seed', 0.5}, 'Seed'; {ex, 'Seed', 2^32}, 'Seed';
+%!          {ex, 'Output', 'photons'}, 'Output'; {ex, 'Workers', 0}, 'Workers';
+%!          {ex, 'Workers', 1.5}, 'Workers'; {ex, 'Cluster', 3}, 'Cluster';
+%!          {ex, 'Progress', 'often'}, 'Progress'; {ex, 'Normals', 'float'}, 'Normals';
+%!          {ex, 'Counts', 'approx'}, 'Counts'; {ex, 'Colour', 1}, 'options'; {ex, 'Seed'}, 'options'};
+%! clear dyewalk;  rand ('state', 11);  randn ('state', 11);
+%! dyewalk (1, 1, 1, 5, 1);
+%! want = dyewalk (1, 1, 1, 5, 1);
+%! clear dyewalk;  rand ('state', 11);  randn ('state', 11);
+%! dyewalk (1, 1, 1, 5, 1);
+%! before = path ();
+%! for i = 1:rows (cases)
+%!   try
+%!     velquor_simulate (cases{i, 1}{:});
+%!     error ('accepted case %d', i);
+%!   catch err
+%!     assert (! isempty (regexp (err.identifier, ['^velquor:(velquor_simulate:)?' cases{i, 2} '$'])), ...
+%!             'case %d: %s', i, err.identifier);
+%!   end
+%! end
+%! assert (path (), before);
+%! assert (dyewalk (1, 1, 1, 5, 1), want);
+%!test
+%! % A profile that fails half-way: the error reaches the caller, and the
+%! % host's randn, the path and the generators are as they were.
+%! fails = velquor_profile (@(x, y, z) error ('velquor:test:profile', 'measured PSF missing'));
+%! bad = velquor_experiment ('Radius', 1, 'Length', 1, 'Step', 1e-5, 'Duration', 1e-3, ...
+%!                           'Profile', fails, 'Species', ex.Species);
+%! above = bad;
+%! above.Profile = velquor_profile (@(x, y, z) 2 + 0 * x);
+%! rand ('state', 4);  randn ('state', 4);
+%! want = [rand(1, 3), randn(1, 3)];
+%! rand ('state', 4);  randn ('state', 4);
+%! before = path ();
+%! for b = {{bad, 'velquor:test:profile'}, {above, 'velquor:velquor_molecules:Profile'}}
+%!   try
+%!     velquor_simulate (b{1}{1}, 'Seed', 1);
+%!     error ('no error');
+%!   catch err
+%!     assert (err.identifier, b{1}{2});
+%!   end
+%!   assert (exist ('randn'), 5);
+%!   assert (path (), before);
+%! end
+%! assert ([rand(1, 3), randn(1, 3)], want);
+%!test
+%! % Default 'double' normals: dyewalk gets the package's randn for the
+%! % walk only; with 'host' ones, the host's.
+%! S = velquor_simulate (ex, 'Seed', 1, 'Normals', 'host');
+%! assert (exist ('randn'), 5);
+%! assert (! isequal (S.Counts, velquor_simulate (ex, 'Seed', 1).Counts));

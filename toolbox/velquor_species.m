@@ -1,0 +1,75 @@
+% -*- texinfo -*-
+% @deftypefn {} {@var{sp} =} velquor_species ('D', @var{D}, 'Count', @var{M}, 'Brightness', @var{B})
+% @deftypefnx {} {@var{sp} =} velquor_species (@dots{}, 'Efficiency', @var{E})
+% One molecular species of an experiment.
+%
+% @var{M} molecules (a whole number, at least 1) that diffuse with the
+% coefficient @var{D} (um^2/s, positive) and give @var{B} detected photons
+% per second at the peak of the detection profile (W = 1; @var{B} >= 0).
+% @var{E}, the FRET efficiency in [0, 1], is optional: when any species of
+% an experiment has one, the experiment has two channels, donor and
+% acceptor, and a molecule's rate B*W is split as (1-E)*B*W to the donor
+% and E*B*W to the acceptor (a species without E counts as E = 0 then).
+%
+% The result is a 1x1 struct with the fields @code{D}, @code{Count},
+% @code{Brightness} and @code{Efficiency} (NaN when not given).
+% Several species are a struct array, @code{[sp1, sp2]}.
+%
+% @example
+% low  = velquor_species ('D', 100, 'Count', 5, 'Brightness', 2e5, 'Efficiency', 0.2);
+% high = velquor_species ('D', 100, 'Count', 5, 'Brightness', 2e5, 'Efficiency', 0.8);
+% both = [low, high];
+% @end example
+% @seealso{velquor_experiment, velquor_profile}
+% @end deftypefn
+
+function sp = velquor_species (varargin)
+  me = 'velquor_species';
+  r = parse_options (me, struct ('D', [], 'Count', [], 'Brightness', [], ...
+                                 'Efficiency', []), varargin);
+  for name = {'D', 'Count', 'Brightness'}
+    if (isempty (r.(name{1})))
+      error (sprintf ('velquor:%s:%s', me, name{1}), ...
+             '%s: ''%s'' is required', me, name{1});
+    end
+  end
+  require (r.D, 'D', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
+  require (r.Count, 'Count', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1, 'finite'}, me);
+  require (r.Brightness, 'Brightness', {'numeric'}, {'real', 'scalar', 'nonnegative', 'finite'}, me);
+  E = NaN;
+  if (~ isempty (r.Efficiency))
+    require (r.Efficiency, 'Efficiency', {'numeric'}, {'real', 'scalar', '>=', 0, '<=', 1}, me);
+    E = double (r.Efficiency);
+  end
+  sp = struct ('D', double (r.D), 'Count', double (r.Count), ...
+               'Brightness', double (r.Brightness), 'Efficiency', E);
+end
+
+%!test
+%! s = velquor_species ('D', 400, 'Count', 3, 'Brightness', 1e5);
+%! assert ([s.D, s.Count, s.Brightness], [400, 3, 1e5]);
+%! assert (isnan (s.Efficiency));
+%! s = velquor_species ('d', single (1), 'count', int8 (2), 'brightness', 0, 'efficiency', 1);
+%! assert (class (s.D), 'double');
+%! assert ([s.D, s.Count, s.Brightness, s.Efficiency], [1, 2, 0, 1]);
+%! both = [velquor_species('D', 1, 'Count', 1, 'Brightness', 1, 'Efficiency', 0.2), s];
+%! assert (size (both), [1 2]);
+%!test
+%! % Each bad value, and what its message names.
+%! cases = {{'D', 0}, 'D'; {'D', NaN}, 'D'; {'Count', 1.5}, 'Count'; {'Count', 0}, 'Count';
+%!          {'Brightness', -1}, 'Brightness'; {'Efficiency', 1.2}, 'Efficiency';
+%!          {'Efficiency', [0.1 0.2]}, 'Efficiency'; {'D', 'x'}, 'D'};
+%! for i = 1:rows (cases)
+%!   args = {'D', 1, 'Count', 1, 'Brightness', 1};
+%!   args(end+1:end+2) = cases{i, 1};
+%!   try
+%!     velquor_species (args{:});
+%!     error ('accepted case %d', i);
+%!   catch err
+%!     assert (err.identifier, ['velquor:velquor_species:' cases{i, 2}]);
+%!     assert (! isempty (strfind (err.message, cases{i, 2})));
+%!   end
+%! end
+%!error <'Count' is required> velquor_species ('D', 1, 'Brightness', 1)
+%!error <expected name-value pairs> velquor_species ('D', 1, 'Count', 1, 'Brightness', 1, 'Color', 2)
+%!error <expected name-value pairs> velquor_species ('D')
