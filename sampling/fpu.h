@@ -136,6 +136,19 @@ inline long double roundTowardZero(long double x) {
     return r;
 }
 
+// The same with the control word to put back given: one store fewer when
+// a loop knows it.
+inline long double roundTowardZeroThen(long double x, const uint16_t *control) {
+    static const uint16_t truncating = kX87TruncatingControl;
+    long double r;
+    __asm__ __volatile__("fldcw %1\n\t"
+                         "frndint\n\t"
+                         "fldcw %2"
+                         : "=t"(r)
+                         : "m"(truncating), "m"(*control), "0"(x));
+    return r;
+}
+
 // Natural logarithm at extended precision: one FYL2X, ln 2 * log2(x).
 // ln 2 is loaded inside the asm (FLDLN2, rounded by the caller's rounding
 // mode, as the literal it replaces was) and consumed by FYL2X: taken as an

@@ -125,9 +125,10 @@ inline void countFast(float lambda, float *count) {
 
 // The normal approximation for a rate of 36 or more: rate + root * N with
 // one normal sample N, truncated toward zero.
-inline long double normalApproximation(long double rate, long double root) {
+inline long double normalApproximation(long double rate, long double root,
+                                       const uint16_t *control = nullptr) {
     const long double x = rate + root * nextNormal();
-    return roundTowardZero(x);
+    return control != nullptr ? roundTowardZeroThen(x, control) : roundTowardZero(x);
 }
 
 // The square root of the last rate that took the normal approximation, so
@@ -150,7 +151,7 @@ struct RootOfRate {
 // classes of rates are disjoint, so the normal approximation's test comes
 // first, one comparison on that path; the tests run on the single rate, in
 // SSE, so that no constant of theirs is loaded onto the x87 stack.
-inline long double poissonSample(float lambda, RootOfRate &roots) {
+inline long double poissonSample(float lambda, RootOfRate &roots, const uint16_t *control = nullptr) {
     if (lambda >= kPoissonThreshold) {
         uint32_t bits;
         memcpy(&bits, &lambda, sizeof bits);
@@ -158,7 +159,7 @@ inline long double poissonSample(float lambda, RootOfRate &roots) {
             roots.root = sqrtExtended(lambda);
             roots.rateBits = bits;
         }
-        return normalApproximation(lambda, roots.root);
+        return normalApproximation(lambda, roots.root, control);
     }
     if (lambda != lambda || lambda == 0) return lambda;
     if (lambda < 0) return undefinedCount();
@@ -178,6 +179,7 @@ inline long double poissonSample(float lambda) {
 // tested once.
 inline void drawPoissonCounts(const float *rates, float *counts, size_t n) {
     const bool fastCounting = defaultControlInForce();
+    const uint16_t control = x87ControlWord();
     RootOfRate roots{0, 0};
     for (size_t i = n; i-- > 0;) {
         const float lambda = rates[i];
@@ -185,7 +187,7 @@ inline void drawPoissonCounts(const float *rates, float *counts, size_t n) {
             countFast(lambda, counts + i);
             continue;
         }
-        storeSingleLast(counts + i, poissonSample(lambda, roots));
+        storeSingleLast(counts + i, poissonSample(lambda, roots, &control));
     }
 }
 
