@@ -1,17 +1,6 @@
 # Toolchain for the 32-bit Windows build, cross-compiled on Debian with
 # MinGW-w64 (gcc-mingw-w64-i686, g++-mingw-w64-i686, binutils-mingw-w64-i686):
 #   cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
-
 set(VELQUOR_MINGW_PREFIX i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${VELQUOR_MINGW_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${VELQUOR_MINGW_PREFIX}-g++-posix)
-set(CMAKE_RC_COMPILER ${VELQUOR_MINGW_PREFIX}-windres)
-set(CMAKE_DLLTOOL ${VELQUOR_MINGW_PREFIX}-dlltool)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${VELQUOR_MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

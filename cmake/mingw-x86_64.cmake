@@ -1,17 +1,6 @@
 # Toolchain for the 64-bit Windows build, cross-compiled on Debian with
 # MinGW-w64 (gcc-mingw-w64-x86-64, g++-mingw-w64-x86-64, binutils-mingw-w64-x86-64):
 #   cmake -S . -B build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
-
 set(VELQUOR_MINGW_PREFIX x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${VELQUOR_MINGW_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${VELQUOR_MINGW_PREFIX}-g++-posix)
-set(CMAKE_RC_COMPILER ${VELQUOR_MINGW_PREFIX}-windres)
-set(CMAKE_DLLTOOL ${VELQUOR_MINGW_PREFIX}-dlltool)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${VELQUOR_MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

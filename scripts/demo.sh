@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the MEX-functions for GNU Octave and runs the short demo, then the
 # simulated FCS experiment (examples/fcs_example.m), whose figure goes to
-# build/fcs.png (or $BUILD_DIR/fcs.png). Installs and builds only what the
+# build/fcs.png (or $BUILD_DIR/fcs.png), and the same experiment with the
+# toolbox (examples/fcs_toolbox.m, figure build/fcs_toolbox.png). Installs and builds only what the
 # Octave flavour needs: no test tools, no Windows toolchains, no Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,7 +10,8 @@ build=${BUILD_DIR:-$root/build}
 bash "$root/scripts/install-deps.sh" --octave
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELQUOR_REQUIRE_OCTAVE=ON \
   -DVELQUOR_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target dyewalk_octave poisdraw_octave
+cmake --build "$build" -j "$(nproc)" --target dyewalk_octave poisdraw_octave mtcorrelate_octave
 cd "$root/examples"
 octave-cli --norc --quiet --no-history --no-window-system \
-  --eval "addpath('$build/octave'); velquor_demo; disp (''); fcs_example ([], '$build/fcs.png');"
+  --eval "addpath('$build/octave'); velquor_demo; disp (''); fcs_example ([], '$build/fcs.png'); \
+         disp (''); addpath('$root/toolbox'); fcs_toolbox ([], '$build/fcs_toolbox.png');"

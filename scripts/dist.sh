@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the GNU Octave package velquor-<version>.tar.gz in build/ (or in the
-# folder given): DESCRIPTION, INDEX, COPYING, inst/ with the help files and
+# folder given): DESCRIPTION, INDEX, COPYING, inst/ with the toolbox (the
+# folder toolbox/ as it is), the MEX-functions' help files and
 # inst/examples/, src/ with copies of the sources and the Makefile that
 # pkg install runs. Install it from Octave with
 #   pkg install build/velquor-<version>.tar.gz
@@ -10,7 +11,7 @@
 # (scripts/install-deps.sh installs it) and checked as the tests check them,
 # win64/ with dyewalk.mexw64 and poisdraw.mexw64 for 64-bit MATLAB, win32/
 # with dyewalk.dll and poisdraw.dll for 32-bit MATLAB, each beside the help
-# files, and examples/. Prints the path of each file made.
+# files, toolbox/ and examples/. Prints the path of each file made.
 #   dist.sh [--octave] [folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,8 +34,12 @@ cp "$root"/mexhost/*.h "$pkg/src/mexhost/"
 cp "$root"/sampling/*.h "$root"/sampling/*.cpp "$pkg/src/sampling/"
 cp "$root"/dyewalk/*.h "$root"/dyewalk/*.cpp "$pkg/src/dyewalk/"
 cp "$root"/poisdraw/*.cpp "$pkg/src/poisdraw/"
+mkdir -p "$pkg/src/mtcorrelate" && cp "$root"/mtcorrelate/*.h "$root"/mtcorrelate/*.cpp "$pkg/src/mtcorrelate/" \
+  && cp "$root/mtcorrelate/mtcorrelate.m" "$pkg/inst/"
+mkdir -p "$pkg/src/photonhdf5" && cp "$root/photonhdf5/gateway.cpp" "$pkg/src/photonhdf5/" && cp "$root/photonhdf5/photonhdf5.m" "$pkg/inst/"
 cp "$root/dyewalk/dyewalk.m" "$root/poisdraw/poisdraw.m" "$pkg/inst/"
 cp "$root"/examples/*.m "$pkg/inst/examples/"
+cp -R "$root/toolbox/." "$pkg/inst/"
 
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
@@ -60,6 +65,7 @@ for flavour in win32:mingw-i686:dll win64:mingw-x86_64:mexw64; do
 done
 cp "$root/README.md" "$root/package/COPYING" "$win/"
 cp "$root"/examples/*.m "$win/examples/"
+cp -R "$root/toolbox" "$win/toolbox"
 date=$(sed -n 's/^Date: *//p' "$root/package/DESCRIPTION")
 (cd "$stage" && cmake -E tar cf "$out/$name-windows.zip" --format=zip --mtime="$date UTC" \
    "$name-windows")

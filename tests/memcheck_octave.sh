@@ -7,12 +7,17 @@
 # allocated there, or when errors anywhere, or bytes lost in allocations
 # after Octave's start-up, grow with the number of calls. (Octave leaks
 # some 150 kB while it starts, not always the same records.)
-#   memcheck_octave.sh MEX_DIR TESTS_OCTAVE_DIR [ROUNDS]
+#   memcheck_octave.sh MEX_DIR TESTS_OCTAVE_DIR [ROUNDS [CALLS MEX]]
 # ROUNDS (default 8, or VELQUOR_MEMCHECK_ROUNDS) is the smaller run's.
+# CALLS and MEX check other MEX files the same way: the function that makes
+# the calls (default memcheck_calls) and the regular expression of the MEX
+# files it watches (default dyewalk[.]mex|poisdraw[.]mex).
 set -eu
 mexdir=$1
 testdir=$2
 rounds=${3:-${VELQUOR_MEMCHECK_ROUNDS:-8}}
+calls=${4:-memcheck_calls}
+mex=${5:-'dyewalk[.]mex|poisdraw[.]mex'}
 here=$(cd "$(dirname "$0")" && pwd)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -21,9 +26,9 @@ run() {
   valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite,indirect,possible \
     --keep-debuginfo=yes --num-callers=50 --error-limit=no --log-file="$out/$1.log" \
     octave-cli --norc --no-history --no-window-system --quiet \
-    --eval "addpath('$mexdir'); addpath('$testdir'); memcheck_calls($1)" >"$out/$1.out" 2>&1 || {
+    --eval "addpath('$mexdir'); addpath('$testdir'); $calls($1)" >"$out/$1.out" 2>&1 || {
       echo "Octave failed under valgrind with $1 rounds:"; cat "$out/$1.out"; exit 1; }
-  awk -f "$here/memcheck_report.awk" "$out/$1.log"
+  awk -v mex="$mex" -f "$here/memcheck_report.awk" "$out/$1.log"
 }
 
 # The two runs side by side: valgrind runs a program on one core.
@@ -43,7 +48,7 @@ if [ "$4" -ne "$8" ]; then echo "lost bytes grow with the number of calls"; stat
 if [ $status -ne 0 ]; then
   for f in "$out"/*.log; do
     echo "---- $f (what involves our MEX files)"
-    awk 'BEGIN { RS = "==[0-9]+== \n" } /dyewalk\.mex|poisdraw\.mex/' "$f" | head -200
+    awk -v mex="$mex" 'BEGIN { RS = "==[0-9]+== \n" } $0 ~ mex' "$f" | head -200
   done
 fi
 exit $status

@@ -1,5 +1,6 @@
 # Reads a valgrind memcheck log and prints four numbers: errors whose stack
-# passes through dyewalk.mex or poisdraw.mex, leak records whose allocation
+# passes through dyewalk.mex or poisdraw.mex (or the MEX files that the
+# regular expression -v mex=... names), leak records whose allocation
 # does, errors elsewhere, and the bytes lost in records allocated after
 # Octave's start-up (Octave leaks a fixed, slightly varying amount while it
 # starts; every allocation of a MEX call has our frame in its stack).
@@ -17,9 +18,10 @@ function flush() {
     }
     head = ""; mine = 0; startup = 0
 }
+BEGIN { if (mex == "") mex = "dyewalk[.]mex|poisdraw[.]mex" }
 { sub(/^==[0-9]+== ?/, "") }
 /^$/ { flush(); next }
 head == "" { head = $0 }
-/dyewalk\.mex|poisdraw\.mex/ { mine = 1 }
+$0 ~ mex { mine = 1 }
 /interpreter::interpreter\(|interpreter::initialize|interpreter::execute_startup_files|load_path::initialize/ { startup = 1 }
 END { flush(); printf "%d %d %d %d\n", ourErrors, ourLeaks, otherErrors, runLost }

@@ -98,7 +98,7 @@ end
 %! if (strcmp (version (), '7.3.0'))
 %!   assert (r.ShimNeeded);
 %! end
-%! folder = fullfile (fileparts (which ('velquor_check_host')), 'normals');
+%! folder = fullfile (fileparts (which ('velquor_check_host')), 'private', 'normals');
 %! state = warning ('off', 'Octave:shadowed-function');
 %! addpath (folder);
 %! warning (state);

@@ -12,7 +12,7 @@ function r = bench_simulate (mexdir, toolbox, reps)
   sp = velquor_species ('D', 400, 'Count', 10, 'Brightness', 3e5);
   ex = velquor_experiment ('Radius', 1, 'Length', 4.5, 'Step', 4e-6, 'Duration', 4, ...
                            'Profile', prof, 'Species', sp, 'Background', 500);
-  normals = fullfile (toolbox, 'normals');
+  normals = fullfile (toolbox, 'private', 'normals');
   cases = {
     'dyewalk, host single normals', @() walks (ex)
     'dyewalk, double normals', @() with_normals (normals, @() walks (ex))

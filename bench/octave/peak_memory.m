@@ -18,20 +18,3 @@ function peak_memory(mexdir, outfile)
   fputs(fid, jsonencode(rec));
   fclose(fid);
 end
-
-function [peak, kept] = added_memory(f)
-  fid = fopen('/proc/self/clear_refs', 'w');
-  fputs(fid, '5');                % resets VmHWM to the current VmRSS
-  fclose(fid);
-  before = status_bytes('VmRSS');
-  X = f();
-  peak = status_bytes('VmHWM') - before;
-  kept = status_bytes('VmRSS') - before;
-  clear X
-end
-
-function v = status_bytes(field)
-  s = fileread('/proc/self/status');
-  t = regexp(s, [field ':\s*(\d+) kB'], 'tokens', 'once');
-  v = str2double(t{1}) * 1024;
-end

@@ -1,6 +1,7 @@
 function memcheck_calls (rounds)
-  % Calls both functions ROUNDS times over with valid and invalid arguments,
-  % clears them every few rounds and calls them again, with the host's own
+  % Calls both functions (and the correlator mtcorrelate) ROUNDS times over
+  % with valid and invalid arguments, clears them every few rounds and calls
+  % them again, with the host's own
   % generators and with shadowing ones that misbehave (shadow/). Meant to
   % run under valgrind's memcheck (tests/memcheck_octave.sh), so it checks
   % only classes, sizes and messages: valgrind computes x87 arithmetic in
@@ -21,9 +22,9 @@ function memcheck_calls (rounds)
       clear dyewalk poisdraw;
     end
   end
-  clear dyewalk poisdraw;
+  clear dyewalk poisdraw mtcorrelate;
   valid_calls ();
-  clear dyewalk poisdraw;
+  clear dyewalk poisdraw mtcorrelate;
 end
 
 function valid_calls ()
@@ -46,6 +47,15 @@ function valid_calls ()
   % refills replace them.
   poisdraw (repmat (single ([1e-30 100]), 1, 40000));
   dyewalk (5000, 1, 2, 22000, 1, single ([0 0 0]));
+  % The correlator: sparse and dense traces, photons, pieces, cross.
+  x = zeros (5000, 1);
+  x(7:41:end) = 1;
+  assert (columns (mtcorrelate (x, [], 8, 100)), 5);
+  [R, G] = mtcorrelate (x + 1, x, 16, 4000, [], 7);
+  assert (size (G), [rows(R), 7]);
+  [R, G] = mtcorrelate ([0; 3; 3; 90], [1; 2], 8, 50, 100, 3);
+  assert (size (G), [rows(R), 3]);
+  assert (size (mtcorrelate (zeros (3, 1), [], 8, 5)), [2 5]);
 end
 
 function invalid_calls ()
@@ -67,6 +77,11 @@ function invalid_calls ()
   for lambda = {5, int32(5), single(1 + 2i), 'a', true, {single(1)}, struct('a', 1), sparse(1)}
     expect_error (@() poisdraw (lambda{1}), 'Lambda must be real single(s).');
   end
+  expect_error (@() mtcorrelate (1), 'Invalid number of inputs.');
+  expect_error (@() mtcorrelate (single (1:3), [], 8, 1), 'Real double vectors expected.');
+  expect_error (@() mtcorrelate ([1 NaN 2 zeros(1, 40)], [], 8, 1), 'Finite nonnegative counts expected.');
+  expect_error (@() mtcorrelate ([3 1], [], 8, 1, 5), ...
+                'Ascending whole bin indices below the number of bins expected.');
 end
 
 function shadowed_calls (r)

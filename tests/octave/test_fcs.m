@@ -16,12 +16,7 @@ unwind_protect
   assert (abs (r.G0 / r.G0theory - 1) < 0.05, 'fitted G0 %.3f, expected %.3f', r.G0, r.G0theory);
   assert (abs (r.meanCount / r.meanCountTheory - 1) < 0.05, 'mean count %.5f, expected %.5f', ...
           r.meanCount, r.meanCountTheory);
-  % The figure exists and is a PNG.
-  fid = fopen (png, 'r');
-  assert (fid >= 0, 'no figure written');
-  magic = fread (fid, 8, 'uint8')';
-  fclose (fid);
-  assert (magic, [137 80 78 71 13 10 26 10]);
+  assert_png (png);
 unwind_protect_cleanup
   if (exist (png, 'file'))
     delete (png);

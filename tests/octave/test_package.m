@@ -1,21 +1,40 @@
 % The Octave package TARBALL (set by the caller) installs with pkg into a
 % temporary prefix and package list, leaving the user's and the system's
-% packages alone; after pkg load both functions run from the installed
-% package, with their help, and its examples folder is there.
+% packages alone. Then, as a new user would: pkg describe lists every
+% function of the package, pkg load puts the toolbox and both MEX-functions
+% on the path with their help, and the README's examples run from the
+% installed examples folder.
 
 home = tempname ();
 mkdir (home);
+here = pwd ();
 unwind_protect
   pkg ('prefix', fullfile (home, 'share'), fullfile (home, 'lib'));
   pkg ('local_list', fullfile (home, 'octave_packages'));
   pkg ('install', '-local', tarball);
+
+  [desc, status] = pkg ('describe', 'velquor');
+  assert (status, {'Not loaded'});
+  assert (desc{1}.depends{1}.package, 'octave');
+  listed = cellfun (@(c) c.functions, desc{1}.provides, 'UniformOutput', false);
+  listed = sort ([listed{:}]);
+  assert (! isempty (strfind (evalc ('pkg describe velquor'), 'Package name:')));
+
   pkg ('load', 'velquor');
   installed = pkg ('list', 'velquor');
   assert (numel (installed), 1);
   where = installed{1}.dir;
   assert (strncmp (where, home, numel (home)), 'installed in %s', where);
 
-  for name = {'dyewalk', 'poisdraw'}
+  % What pkg describe lists is exactly what the package's folder holds.
+  files = dir (fullfile (where, '*.m'));
+  [~, names] = cellfun (@fileparts, {files.name}, 'UniformOutput', false);
+  assert (listed, sort (names));
+  for name = names
+    assert (strncmp (which (name{1}), where, numel (where)), '%s is %s', name{1}, which (name{1}));
+    assert (! isempty (strfind (evalc (['help ' name{1}]), name{1})), 'no help for %s', name{1});
+  end
+  for name = {'dyewalk', 'poisdraw', 'mtcorrelate'}
     assert (strcmp (which (name{1}), fullfile (where, [name{1} '.mex'])), '%s is %s', name{1}, which (name{1}));
   end
   assert (! isempty (strfind (evalc ('help dyewalk'), 'P = dyewalk (D, R, H, T, dt, p0)')));
@@ -27,11 +46,28 @@ unwind_protect
   assert (size (c), [2 3]);
   assert (class (c), 'single');
   assert (exist (fullfile (where, 'examples', 'fcs_example.m'), 'file') == 2);
+  assert (strcmp (which ('photonhdf5'), fullfile (where, 'photonhdf5.mex')), 'photonhdf5 is %s', which ('photonhdf5'));
+
+  % The README's examples, shortened, from the installed examples folder;
+  % the simulator reports the installed package's version.
+  cd (fullfile (where, 'examples'));
+  out = evalc ('fcs = simulate_fcs (0.5);');
+  assert (! isempty (strfind (out, 'fitted D')), out);
+  assert (fcs.D > 200 && fcs.D < 800, 'fitted D %g', fcs.D);
+  assert (fcs.S.Version, installed{1}.version);
+  out = evalc ('fret = simulate_smfret (5);');
+  assert (! isempty (strfind (out, 'mean E below 0.5')), out);
+  assert (numel (fret.E) > 50, '%d bursts', numel (fret.E));
+  assert (size (fret.S.Counts, 2), 2);
+  assert (exist ('randn'), 5);
+  cd (here);
 
   pkg ('unload', 'velquor');
   assert (isempty (which ('dyewalk')));
+  assert (isempty (which ('velquor_simulate')));
 unwind_protect_cleanup
-  clear dyewalk poisdraw;
+  cd (here);
+  clear dyewalk poisdraw mtcorrelate photonhdf5;
   confirm_recursive_rmdir (false, 'local');
   rmdir (home, 's');
 end_unwind_protect

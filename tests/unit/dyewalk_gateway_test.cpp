@@ -353,12 +353,13 @@ TEST_F(DyewalkGateway, InputsAreRoundedToNearestWhateverTheCallersSettings) {
             scriptUniformDraws({0.9f, 0.5f, 0.0f, 0.01f, 0.0f, 0.0f});
             emu::script("randn", {5, 0, 0, 0, 0, -5});
             setX87ControlWord(kX87TruncatingControl);
+            raiseX87PrecisionFlag();
             setMxcsr(caller);
             const emu::CallResult r =
                 emu::call(module_, 1, {emu::makeDouble(0.5), emu::makeDouble(c.r), emu::makeDouble(c.h),
                                        emu::makeDouble(2), emu::makeDouble(1),
                                        emu::makeSingles({0, 0, 0}, {1, 3})});
-            const uint16_t cw = x87ControlWord();
+            const uint16_t cw = x87ControlWord(), sw = x87StatusWord();
             const uint32_t csr = mxcsr();
             resetFpuState();
             emu::clearScripts();
@@ -366,6 +367,7 @@ TEST_F(DyewalkGateway, InputsAreRoundedToNearestWhateverTheCallersSettings) {
             EXPECT_EQ(emu::singles(r.outputs[0]), (std::vector<float>{c.rf, 0, 0, 0, 0, -c.hf / 2}))
                 << "MXCSR " << std::hex << caller;
             EXPECT_EQ(cw, kX87TruncatingControl);
+            EXPECT_EQ(sw, 0x20) << "the caller's x87 status word was not given back";
             EXPECT_EQ(csr, caller) << "the caller's MXCSR was not given back";
         }
     }

@@ -68,3 +68,10 @@ bool createsSomething(const emu::CallResult &r) {
         if (op.rfind("mxCreate", 0) == 0 || op == "mexCallMATLAB" || op == "mexAtExit") return true;
     return false;
 }
+
+void raiseX87PrecisionFlag() {
+    unsigned char env[28];
+    __asm__ __volatile__("fnstenv %0" : "=m"(env));
+    env[4] |= 0x20;
+    __asm__ __volatile__("fldenv %0" : : "m"(env));
+}

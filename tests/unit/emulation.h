@@ -38,5 +38,8 @@ int countOf(const std::vector<std::string> &ops, const std::string &op);
 int generatorCallsOf(const emu::CallResult &r, const std::string &name);
 // True when the call created an array, called the host or set up the pools.
 bool createsSomething(const emu::CallResult &r);
+// Raises the x87 precision flag (masked), as a caller's inexact arithmetic
+// would: a callee must hand it back as it found it.
+void raiseX87PrecisionFlag();
 
 #endif

@@ -166,19 +166,23 @@ TEST_F(Poisdraw, CallersRoundingModeIsKeptAndTheTruncationStaysLocal) {
 
     // Round upward in force: still in force after the call, in both units,
     // and no flag raised by the sums (the logarithms of a small rate are
-    // inexact) is left in the x87 status word.
-    const uint16_t upward = 0x0B7F;
-    setX87ControlWord(upward);
-    setMxcsr(0x5F80);
-    const emu::CallResult r = emu::call(module_, 1, {emu::makeSingles({3, 100}, {1, 2})});
-    const uint16_t cw = x87ControlWord();
-    const uint16_t sw = x87StatusWord();
-    const uint32_t csr = mxcsr();
-    resetFpuState();
-    EXPECT_FALSE(r.failed);
-    EXPECT_EQ(cw, upward);
-    EXPECT_EQ(sw, 0);
-    EXPECT_EQ(csr, 0x5F80u);
+    // inexact) is left in the x87 status word, nor one of the caller's
+    // taken away.
+    for (bool callerFlag : {false, true}) {
+        const uint16_t upward = 0x0B7F;
+        setX87ControlWord(upward);
+        if (callerFlag) raiseX87PrecisionFlag();
+        setMxcsr(0x5F80);
+        const emu::CallResult r = emu::call(module_, 1, {emu::makeSingles({3, 100}, {1, 2})});
+        const uint16_t cw = x87ControlWord();
+        const uint16_t sw = x87StatusWord();
+        const uint32_t csr = mxcsr();
+        resetFpuState();
+        EXPECT_FALSE(r.failed);
+        EXPECT_EQ(cw, upward);
+        EXPECT_EQ(sw, callerFlag ? 0x20 : 0);
+        EXPECT_EQ(csr, 0x5F80u);
+    }
 }
 
 TEST_F(Poisdraw, MessagesInTheirOrderBeforeAnythingIsCreated) {

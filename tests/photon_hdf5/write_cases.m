@@ -1,0 +1,51 @@
+function write_cases (out)
+  % Writes the Photon-HDF5 files that check_photon_hdf5.py reads back, and
+  % beside each one what it must hold: <case>.txt (clock period, duration,
+  % channels, description) and <case>.ch<k>.f64 (channel k's photon times
+  % in seconds, as given, raw little-endian doubles).
+  rand ('seed', 7);
+  ex = struct ('Radius', 1, 'Length', 3, 'Step', 1e-5, 'Duration', 2, 'Background', [100 50], ...
+               'Species', struct ('D', 50, 'Count', 3, 'Brightness', 1e5, 'Efficiency', 0.3));
+  % Two channels, long enough for compressed chunks, with photons of both
+  % channels on the same clock tick.
+  donor = sort (2 * rand (20000, 1));
+  acceptor = sort ([2 * rand(9000, 1); donor(1:1000)]);
+  S = struct ('Timestamps', {{donor, acceptor}}, 'Experiment', ex, 'Seed', 5, ...
+              'Version', '1.0.0', 'Date', '2026-12-24T01:00:00', 'Host', 'test');
+  one (out, 'fret', S, 1e-9, '', {});
+  % One channel, another clock, the caller's description and author.
+  ex1 = ex;
+  ex1.Background = 100;
+  ex1.Species.Efficiency = [];
+  S1 = struct ('Timestamps', {{sort(2 * rand(500, 1))}}, 'Experiment', ex1, 'Seed', 6, ...
+               'Version', '1.0.0', 'Date', now (), 'Host', 'test');
+  one (out, 'single', S1, 12.5e-9, 'one channel, 12.5 ns clock', {'Author', 'A. Tester'});
+  % An acceptor that saw no photon at all.
+  S.Timestamps{2} = zeros (0, 1);
+  one (out, 'empty', S, 1e-9, '', {});
+  % A real simulation, when the simulator is on the path.
+  if (exist ('velquor_simulate', 'file'))
+    prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+    sp = velquor_species ('D', 100, 'Count', 2, 'Brightness', 2e5, 'Efficiency', 0.4);
+    exs = velquor_experiment ('Radius', 0.8, 'Length', 2.5, 'Step', 1e-5, 'Duration', 0.2, ...
+                              'Profile', prof, 'Species', sp, 'Background', [200 100]);
+    Ss = velquor_simulate (exs, 'Seed', 3, 'Output', 'timestamps', 'Progress', false);
+    one (out, 'simulated', Ss, 1e-9, '', {});
+  end
+end
+
+function one (out, name, S, unit, description, extra)
+  file = fullfile (out, [name '.hdf5']);
+  velquor_write_photon_hdf5 (file, S, 'TimestampsUnit', unit, 'Description', description, extra{:});
+  if (isempty (description))
+    description = '-';
+  end
+  fid = fopen (fullfile (out, [name '.txt']), 'w');
+  fprintf (fid, '%.17g\n%.17g\n%d\n%s\n', unit, S.Experiment.Duration, numel (S.Timestamps), description);
+  fclose (fid);
+  for c = 1:numel (S.Timestamps)
+    fid = fopen (fullfile (out, sprintf ('%s.ch%d.f64', name, c - 1)), 'w');
+    fwrite (fid, double (S.Timestamps{c}), 'double', 0, 'ieee-le');
+    fclose (fid);
+  end
+end

@@ -1,0 +1,296 @@
+% -*- texinfo -*-
+% @deftypefn  {} {@var{fit} =} velquor_fit_fcs (@var{tau}, @var{G}, 'Profile', @var{prof})
+% @deftypefnx {} {@var{fit} =} velquor_fit_fcs (@dots{}, 'SE', @var{se}, 'Offset', @var{c}, 'Segments', @var{Gs})
+% Least-squares fit of free diffusion through a Gaussian detection profile
+% to a correlation curve.
+%
+% The model is
+%
+% @display
+% G(tau) = G0 g(tau) + Offset,
+% g = 1 / ((1 + tau/TauD) sqrt (1 + tau/(kappa^2 TauD)))   (gaussian3d)
+% g = 1 / (1 + tau/TauD)                                    (gaussian2d)
+% @end display
+%
+% @noindent
+% with kappa = Z0/W0 of @var{prof} (from @code{velquor_profile}), and
+% D = W0^2/(4 TauD), N = 1/G0 (molecules in the effective volume, when
+% there is no background).  @var{tau} and @var{G} are vectors of equal
+% length, such as the output of @code{velquor_correlate}.
+%
+% Options:
+% @table @code
+% @item 'SE'
+% standard errors of @var{G}: each lag is weighted by 1/se^2, and lags
+% whose se is NaN, Inf or zero are left out.  Default: equal weights.
+% @item 'Offset'
+% @code{'fit'} (default): fitted as a free parameter; or a fixed value,
+% such as the -1/M of M molecules in a closed volume
+% (@code{velquor_theory}'s @code{Offset}).
+% @item 'Segments'
+% the same correlation over K independent pieces of the measurement, one
+% column each (the fourth output of @code{velquor_correlate}).  Each
+% column is fitted as @var{G} is, and the standard errors are the spread
+% of those fits, std/sqrt(K), over the pieces that could be fitted (NaN
+% when fewer than two could).
+% @end table
+%
+% @var{fit} has the fields @code{D}, @code{N}, @code{TauD}, @code{G0},
+% @code{Offset}, their standard errors @code{Dse}, @code{Nse},
+% @code{TauDse}, @code{G0se}, @code{Offsetse} (0 for a fixed offset),
+% the reduced chi-square @code{Chi2}, and @code{Model}, the fitted curve
+% as a function of tau.  Without 'Segments' the errors come from the fit's
+% covariance, scaled by @code{Chi2} when that exceeds 1.  That covariance
+% treats the lags as independent, but the errors of neighbouring lags of
+% a correlation are not: in simulations such errors come out 2 to 5 times
+% too small, so give 'Segments' wherever the errors matter.  The fit is the
+% Levenberg-Marquardt routine @code{leasqr} of the @code{optim} package
+% (Debian's @code{octave-optim}), which is loaded when it is not yet on
+% the path.
+%
+% @example
+% prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+% tau = logspace (-6, -2, 40)';
+% G = 0.2 ./ ((1 + tau / 4e-5) .* sqrt (1 + tau / (9 * 4e-5)));
+% fit = velquor_fit_fcs (tau, G, 'Profile', prof);
+% [fit.D, fit.N]         % 390.6 um^2/s, 5 molecules
+% @end example
+% @seealso{velquor_correlate, velquor_theory, leasqr}
+% @end deftypefn
+
+function fit = velquor_fit_fcs (tau, G, varargin)
+  me = 'velquor_fit_fcs';
+  if (nargin < 2)
+    error ('velquor:velquor_fit_fcs:nargin', '%s: expected TAU, G and ''Profile''', me);
+  end
+  r = parse_options (me, struct ('Profile', [], 'SE', [], 'Offset', 'fit', 'Segments', []), varargin);
+  require (tau, 'tau', {'numeric'}, {'real', 'vector', 'positive', 'finite'}, me);
+  require (G, 'G', {'numeric'}, {'real', 'vector', 'numel', numel(tau)}, me);
+  prof = r.Profile;
+  if (~ (isstruct (prof) && isscalar (prof) && isfield (prof, 'Kind') ...
+         && any (strcmp (prof.Kind, {'gaussian3d', 'gaussian2d'}))))
+    error ('velquor:velquor_fit_fcs:Profile', ...
+           '%s: ''Profile'' must be a gaussian3d or gaussian2d profile from velquor_profile', me);
+  end
+  t = double (tau(:));
+  y = double (G(:));
+  use = isfinite (y);
+  w = ones (size (y));
+  if (~ isempty (r.SE))
+    require (r.SE, 'SE', {'numeric'}, {'real', 'vector', 'numel', numel(tau), 'nonnegative'}, me);
+    se = double (r.SE(:));
+    use = use & isfinite (se) & se > 0;
+    w = 1 ./ se;
+  end
+  fixed = ~ (ischar (r.Offset) && strcmpi (r.Offset, 'fit'));
+  if (fixed)
+    require (r.Offset, 'Offset', {'numeric'}, {'real', 'scalar', 'finite'}, me);
+  end
+  free = 3 - fixed;
+  if (nnz (use) <= free)
+    error ('velquor:velquor_fit_fcs:G', '%s: %d usable lags for %d parameters', me, nnz (use), free);
+  end
+  t = t(use);
+  y = y(use);
+  w = w(use);
+
+  if (~ isempty (r.Segments))
+    require (r.Segments, 'Segments', {'numeric'}, {'real', '2d', 'nrows', numel(tau)}, me);
+    if (columns (r.Segments) < 2)
+      error ('velquor:velquor_fit_fcs:Segments', '%s: ''Segments'' needs at least two columns', me);
+    end
+  end
+  fit = fit_curve (prof, t, y, w, fixed, r.Offset, free, [], me);
+  if (~ isempty (r.Segments))
+    % Each piece from the whole curve's parameters; the spread of the
+    % pieces' fits is the error of the whole.
+    Gs = double (r.Segments);
+    names = {'D', 'N', 'TauD', 'G0', 'Offset'};
+    values = NaN (columns (Gs), numel (names));
+    for k = 1:columns (Gs)
+      yk = Gs(use, k);
+      ok = isfinite (yk);
+      if (nnz (ok) <= free)
+        continue;
+      end
+      % A piece too noisy to fit counts as missing, not as an error.
+      state = warning ('off', 'velquor:velquor_fit_fcs:convergence');
+      try
+        fk = fit_curve (prof, t(ok), yk(ok), w(ok), fixed, r.Offset, free, fit, me);
+        values(k, :) = cellfun (@(n) fk.(n), names);
+      catch
+      end
+      warning (state);
+    end
+    good = all (isfinite (values), 2);
+    spread = std (values(good, :), 0, 1) / sqrt (nnz (good));
+    if (nnz (good) < 2)
+      spread(:) = NaN;
+    end
+    for i = 1:numel (names)
+      fit.([names{i} 'se']) = spread(i);
+    end
+    if (fixed)
+      fit.Offsetse = 0;
+    end
+  end
+end
+
+function fit = fit_curve (prof, t, y, w, fixed, offset, free, start, me)
+  if (strcmp (prof.Kind, 'gaussian3d'))
+    kappa2 = (prof.Z0 / prof.W0)^2;
+    shape = @(t, tauD) 1 ./ ((1 + t / tauD) .* sqrt (1 + t / (kappa2 * tauD)));
+  else
+    shape = @(t, tauD) 1 ./ (1 + t / tauD);
+  end
+  % TauD is fitted through its logarithm, which keeps it positive and
+  % makes the problem as well scaled on every time scale.
+  model = @(t, p) p(1) * shape (t, exp (p(2))) + p(3);
+
+  % Start: the offset from the last lags, G0 from the first, TauD where
+  % the curve has fallen to half; or the given fit.
+  if (fixed)
+    c0 = double (offset);
+  else
+    c0 = mean (y(max (1, end - 2):end));
+  end
+  g0 = mean (y(1:min (3, end))) - c0;
+  half = find (y - c0 < g0 / 2, 1);
+  if (isempty (half))
+    half = numel (t);
+  end
+  p0 = [g0; log(t(half)); c0];
+  if (~ isempty (start))
+    p0 = [start.G0; log(start.TauD); start.Offset];
+  end
+  dp = [1e-4; 1e-4; 1e-4];
+  if (fixed)
+    dp(3) = 0;
+  end
+
+  load_optim ();
+  opts = struct ('fract_prec', [1e-9; 1e-9; 1e-9]);
+  % leasqr declares a global 'verbose'; it goes again unless it was there.
+  had = any (strcmp ('verbose', who ('global')));
+  [f, p, cvg, ~, ~, covp] = leasqr (t, y, p0, model, 1e-12, 200, w, dp, 'dfdp', opts);
+  if (~ had)
+    clear -global verbose
+  end
+  if (~ cvg)
+    warning ('velquor:velquor_fit_fcs:convergence', '%s: the fit did not converge', me);
+  end
+  % leasqr scales the covariance by the residual variance of the weighted
+  % fit, chi2; take the unscaled one while chi2 < 1, as the weights then
+  % carry the errors.  The covariance covers the free parameters only.
+  chi2 = sum ((w .* (y - f)).^2) / (numel (y) - free);
+  s = zeros (3, 1);
+  scale = min (chi2, 1);
+  if (scale == 0)
+    scale = 1;   % an exact curve: no error either way
+  end
+  s(dp ~= 0) = sqrt (max (diag (covp), 0) / scale);
+  tauD = exp (p(2));
+  D = prof.W0^2 / (4 * tauD);
+  fit = struct ('D', D, 'Dse', D * s(2), 'N', 1 / p(1), 'Nse', s(1) / p(1)^2, ...
+                'TauD', tauD, 'TauDse', tauD * s(2), 'G0', p(1), 'G0se', s(1), ...
+                'Offset', p(3), 'Offsetse', s(3), 'Chi2', chi2, ...
+                'Model', @(tt) model (tt, p));
+end
+
+function load_optim ()
+  % leasqr comes with the optim package.  It is loaded without the packages
+  % it depends on: leasqr does not need them here, and statistics would
+  % shadow Octave's own mean, median, std and var for the rest of the
+  % session.
+  if (isempty (which ('leasqr')))
+    pkg load -nodeps optim
+  end
+end
+
+%!shared prof3, prof2, tau
+%! prof3 = velquor_profile ('gaussian3d', 0.25, 0.75);
+%! prof2 = velquor_profile ('gaussian2d', 0.3);
+%! tau = 1e-6 * 2 .^ (0:0.25:14)';
+
+%!test
+%! % Exact curves give their parameters back, 3D and 2D, with a free or a
+%! % fixed offset.
+%! g3 = @(t, tauD) 1 ./ ((1 + t / tauD) .* sqrt (1 + t / (9 * tauD)));
+%! G = 0.4 * g3 (tau, 5e-5) - 0.05;
+%! fit = velquor_fit_fcs (tau, G, 'Profile', prof3);
+%! assert ([fit.G0, fit.TauD, fit.Offset, fit.N], [0.4, 5e-5, -0.05, 2.5], 1e-6 * [1 1e-4 1 1]);
+%! assert (fit.D, 0.25^2 / 2e-4, 1e-4);
+%! assert (fit.Model (tau), G, 1e-8);
+%! fit = velquor_fit_fcs (tau, G, 'Profile', prof3, 'Offset', -0.05);
+%! assert ([fit.G0, fit.TauD * 1e4, fit.Offset, fit.Offsetse], [0.4, 0.5, -0.05, 0], 1e-6);
+%! G = 2 ./ (1 + tau / 3e-4);
+%! fit = velquor_fit_fcs (tau, G, 'Profile', prof2);
+%! assert ([fit.G0, fit.TauD * 1e4, fit.Offset], [2, 3, 0], 1e-6);
+
+%!test
+%! % Noise of a known size, growing with the lag: the weighted fit finds
+%! % the parameters within its standard errors, and those errors are the
+%! % spread of the estimates over repeats; an unweighted fit of the same
+%! % data spreads more.
+%! randn ('state', 7);
+%! g3 = @(t, tauD) 1 ./ ((1 + t / tauD) .* sqrt (1 + t / (9 * tauD)));
+%! truth = 0.5 * g3 (tau, 4e-5);
+%! se = 0.002 * sqrt (tau / tau(1)) .^ 0.5;
+%! n = 60;
+%! [D, Dse, Du] = deal (zeros (n, 1));
+%! for i = 1:n
+%!   G = truth + se .* randn (size (tau));
+%!   fit = velquor_fit_fcs (tau, G, 'Profile', prof3, 'SE', se);
+%!   D(i) = fit.D; Dse(i) = fit.Dse;
+%!   fit = velquor_fit_fcs (tau, G, 'Profile', prof3);
+%!   Du(i) = fit.D;
+%! end
+%! Dtrue = 0.25^2 / 1.6e-4;
+%! assert (abs (mean (D) - Dtrue) < 4 * std (D) / sqrt (n));
+%! assert (median (Dse) / std (D), 1, 0.3);
+%! assert (std (Du) > 1.2 * std (D));
+
+%!test
+%! % Pieces whose amplitude varies as a whole (as the molecules' occupancy
+%! % of a piece does): the covariance misses that error, the spread of
+%! % the pieces' fits finds it.
+%! randn ('state', 8);
+%! truth = 0.5 ./ (1 + tau / 1e-4);
+%! K = 10;
+%! Gs = truth .* (1 + 0.05 * randn (1, K)) + 0.002 * randn (numel (tau), K);
+%! G = mean (Gs, 2);
+%! se = std (Gs, 0, 2) / sqrt (K);
+%! fit = velquor_fit_fcs (tau, G, 'Profile', prof2, 'SE', se);
+%! pieces = velquor_fit_fcs (tau, G, 'Profile', prof2, 'SE', se, 'Segments', Gs);
+%! assert ([pieces.G0, pieces.TauD], [fit.G0, fit.TauD]);
+%! want = 0.5 * 0.05 / sqrt (K);
+%! assert (pieces.G0se, want, 0.5 * want);
+%! assert (fit.G0se < want / 2);
+%! assert (pieces.Nse, pieces.G0se / pieces.G0^2, 0.2 * pieces.Nse);
+%! % Pieces without data are left out; with fewer than two left, no error.
+%! Gs(:, 3:end) = NaN;
+%! pieces = velquor_fit_fcs (tau, G, 'Profile', prof2, 'SE', se, 'Segments', Gs);
+%! assert (isfinite (pieces.G0se));
+%! Gs(:, 2) = NaN;
+%! pieces = velquor_fit_fcs (tau, G, 'Profile', prof2, 'SE', se, 'Segments', Gs);
+%! assert (isnan ([pieces.G0se, pieces.Dse]));
+%! assert (pieces.G0, fit.G0);
+
+%!test
+%! % Lags without an error (NaN se) are left out, and so is a NaN G.
+%! G = 0.3 ./ (1 + tau / 1e-4);
+%! se = 0.01 * ones (size (tau));
+%! se(end - 5:end) = NaN;
+%! G(end - 5:end) = 5;
+%! G(3) = NaN;
+%! fit = velquor_fit_fcs (tau, G, 'Profile', prof2, 'SE', se);
+%! assert ([fit.G0, fit.TauD * 1e4], [0.3, 1], 1e-6);
+
+%!error id=velquor:velquor_fit_fcs:Profile velquor_fit_fcs (tau, tau, 'Profile', velquor_profile (@(x, y, z) x))
+%!error id=velquor:velquor_fit_fcs:Profile velquor_fit_fcs (tau, tau)
+%!error id=velquor:velquor_fit_fcs:G velquor_fit_fcs (tau, tau(1:end-1), 'Profile', prof3)
+%!error id=velquor:velquor_fit_fcs:G velquor_fit_fcs (tau(1:3), [1 2 3], 'Profile', prof3)
+%!error id=velquor:velquor_fit_fcs:tau velquor_fit_fcs (-tau, tau, 'Profile', prof3)
+%!error id=velquor:velquor_fit_fcs:Segments velquor_fit_fcs (tau, tau, 'Profile', prof3, 'Segments', tau)
+%!error id=velquor:velquor_fit_fcs:Segments velquor_fit_fcs (tau, tau, 'Profile', prof3, 'Segments', ones (3, 2))
+%!error id=velquor:velquor_fit_fcs:Offset velquor_fit_fcs (tau, tau, 'Profile', prof3, 'Offset', 'free')

@@ -1,0 +1,268 @@
+% -*- texinfo -*-
+% @deftypefn {} {@var{T} =} velquor_theory (@var{ex})
+% What the experiment @var{ex} (from @code{velquor_experiment}) should
+% show, computed from its description alone.
+%
+% A molecule walks in steps of deviation sigma = sqrt(2 D dt) per axis and
+% is watched only at the end of each step.  Its stationary density is
+% 1/Vwalk in the bulk, with
+%
+% @display
+% Vwalk = pi R^2 H + beta sigma S,   beta = -zeta(1/2)/sqrt(2 pi) = 0.5826,
+% @end display
+%
+% @noindent
+% S the cylinder's surface, and the rest of its time, beta sigma S/Vwalk,
+% is spent in a thin layer at the surface.  So the average of any f over
+% the walk is (int f dV + beta sigma int f dS)/Vwalk: @code{IntW} and
+% @code{IntW2} are these integrals of W and W^2 (um^3), and
+% @code{Veff} = IntW^2/IntW2.  Gaussian profiles are integrated in closed
+% form, custom ones numerically (@code{integral3}, @code{integral2}).
+%
+% Fields of @var{T} (one value per species where the quantity belongs to a
+% species, one per channel otherwise; rates in counts/s):
+% @table @code
+% @item Vwalk, IntW, IntW2, Veff
+% as above, per species (sigma depends on D).
+% @item N
+% mean number of molecules in Veff, per species: Count*Veff/Vwalk.
+% @item TauD
+% diffusion time W0^2/(4D) per species (NaN for a custom profile).
+% @item E
+% FRET efficiency per species (NaN where none was given).
+% @item MeanRate
+% sum over species of Count*B*share*<W>, plus the background, per channel;
+% the share is 1 for one channel, (1-E) for the donor and E for the
+% acceptor.
+% @item G0, Offset
+% per channel, the autocorrelation G(tau) = G0*g(tau) + Offset of the
+% counts (g = 1 at tau = 0, the shape that @code{velquor_fit_fcs}
+% fits): G0 = sum Count*(B share)^2 <W^2> / MeanRate^2 and
+% Offset = -sum Count*(B share <W>)^2 / MeanRate^2, the mark of a fixed
+% number of molecules in a closed volume.  For one species without
+% background G0 = 1/N.  Background lowers both by the square of the
+% signal's share of the counts.
+% @item Q
+% Mandel's Q of the counts in bins of BinSteps = k steps, per channel.
+% For one-step bins Q = sum Count*(B share dt)^2 (<W^2> - <W>^2) /
+% <counts>.  A longer bin adds up k steps whose W are correlated, so its
+% variance is k times the one-step variance plus 2 sum_(l=1)^(k-1) (k-l)
+% times the covariance at lag l steps, Count*(B share dt)^2 (<W^2> g(l dt)
+% - <W>^2), with g the free-diffusion shape of the profile; Q grows with
+% k towards G0*MeanRate*k*dt while k*dt is short against TauD.  NaN for
+% a custom profile with k > 1.
+% @end table
+%
+% @example
+% prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+% sp = velquor_species ('D', 400, 'Count', 1, 'Brightness', 3e5);
+% ex = velquor_experiment ('Radius', 1, 'Length', 4.5, 'Step', 4e-6, ...
+%                          'Duration', 1, 'Profile', prof, 'Species', sp);
+% T = velquor_theory (ex);
+% [T.G0, T.Q, T.MeanRate]
+% @end example
+% @seealso{velquor_experiment, velquor_fit_fcs, velquor_pch, velquor_correlate}
+% @end deftypefn
+
+function T = velquor_theory (ex)
+  me = 'velquor_theory';
+  if (nargin ~= 1 || ~ (isstruct (ex) && isscalar (ex) && all (isfield (ex, ...
+        {'Radius', 'Length', 'Step', 'BinSteps', 'Profile', 'Species', 'Channels', 'Background'}))))
+    error ('velquor:velquor_theory:ex', '%s: expected an experiment from velquor_experiment', me);
+  end
+  beta = 0.5825971579390106;   % -zeta(1/2)/sqrt(2 pi)
+  R = ex.Radius;
+  H = ex.Length;
+  dt = ex.Step;
+  k = ex.BinSteps;
+  prof = ex.Profile;
+  sp = reshape (ex.Species, 1, []);
+  S = 2 * pi * R * H + 2 * pi * R^2;
+  D = [sp.D];
+  M = [sp.Count];
+  B = [sp.Brightness];
+  E = NaN (1, numel (sp));
+  for s = 1:numel (sp)
+    if (~ isempty (sp(s).Efficiency) && ~ isnan (sp(s).Efficiency))
+      E(s) = sp(s).Efficiency;
+    end
+  end
+
+  [volume1, surface1] = integrals (prof, R, H, 1);
+  [volume2, surface2] = integrals (prof, R, H, 2);
+  layer = beta * sqrt (2 * D * dt);
+  Vwalk = pi * R^2 * H + layer * S;
+  IntW = volume1 + layer * surface1;
+  IntW2 = volume2 + layer * surface2;
+  W1 = IntW ./ Vwalk;          % <W> over the walk
+  W2 = IntW2 ./ Vwalk;         % <W^2>
+  Veff = IntW.^2 ./ IntW2;
+  if (strcmp (prof.Kind, 'custom'))
+    TauD = NaN (size (D));
+  else
+    TauD = prof.W0^2 ./ (4 * D);
+  end
+
+  if (ex.Channels == 1)
+    share = ones (1, numel (sp));
+  else
+    Ez = E;
+    Ez(isnan (Ez)) = 0;
+    share = [1 - Ez; Ez];
+  end
+  MeanRate = zeros (1, ex.Channels);
+  G0 = MeanRate;
+  Offset = MeanRate;
+  Q = MeanRate;
+  lags = 1:k - 1;
+  for c = 1:ex.Channels
+    b = B .* share(c, :);
+    MeanRate(c) = sum (M .* b .* W1) + ex.Background(c);
+    G0(c) = sum (M .* b.^2 .* W2) / MeanRate(c)^2;
+    Offset(c) = -sum (M .* (b .* W1).^2) / MeanRate(c)^2;
+    % Variance of one bin's expected count, in units of dt^2.
+    v = 0;
+    for s = 1:numel (sp)
+      if (k > 1)
+        cov = sum ((k - lags) .* (W2(s) * shape (prof, lags * dt, TauD(s)) - W1(s)^2));
+      else
+        cov = 0;
+      end
+      v = v + M(s) * b(s)^2 * (k * (W2(s) - W1(s)^2) + 2 * cov);
+    end
+    Q(c) = v * dt / (k * MeanRate(c));
+  end
+  T = struct ('Vwalk', Vwalk, 'IntW', IntW, 'IntW2', IntW2, 'Veff', Veff, ...
+              'N', M .* Veff ./ Vwalk, 'TauD', TauD, 'E', E, 'MeanRate', MeanRate, ...
+              'G0', G0, 'Offset', Offset, 'Q', Q);
+end
+
+function [volume, surface] = integrals (prof, R, H, p)
+  % int W^p over the cylinder and over its surface (side wall and caps).
+  switch (prof.Kind)
+    case {'gaussian3d', 'gaussian2d'}
+      % W^p is the profile with both radii divided by sqrt(p); it factors
+      % into a lateral part over the disc and an axial part over z.
+      w = prof.W0 / sqrt (p);
+      disc = pi * w^2 / 2 * (1 - exp (-2 * R^2 / w^2));
+      rim = exp (-2 * R^2 / w^2);                 % lateral part on the side wall
+      if (isinf (prof.Z0))
+        axial = H;
+        cap = 1;
+      else
+        z = prof.Z0 / sqrt (p);
+        axial = z * sqrt (pi / 2) * erf (H / (sqrt (2) * z));
+        cap = exp (-H^2 / (2 * z^2));             % axial part at z = +-H/2
+      end
+      volume = disc * axial;
+      surface = 2 * pi * R * rim * axial + 2 * disc * cap;
+    otherwise
+      f = @(x, y, z) prof.Eval (x, y, z).^p;
+      tol = {'AbsTol', 1e-12, 'RelTol', 1e-9};
+      volume = integral3 (@(r, a, z) f (r .* cos (a), r .* sin (a), z) .* r, ...
+                          0, R, 0, 2 * pi, -H / 2, H / 2, tol{:});
+      side = integral2 (@(a, z) f (R * cos (a), R * sin (a), z) * R, ...
+                        0, 2 * pi, -H / 2, H / 2, tol{:});
+      caps = 0;
+      for zc = [-H / 2, H / 2]
+        caps = caps + integral2 (@(r, a) f (r .* cos (a), r .* sin (a), zc + 0 * r) .* r, ...
+                                 0, R, 0, 2 * pi, tol{:});
+      end
+      surface = side + caps;
+  end
+end
+
+function g = shape (prof, tau, tauD)
+  % Correlation of W over a lag tau of free diffusion, relative to tau = 0.
+  switch (prof.Kind)
+    case 'gaussian3d'
+      kappa2 = (prof.Z0 / prof.W0)^2;
+      g = 1 ./ ((1 + tau / tauD) .* sqrt (1 + tau / (kappa2 * tauD)));
+    case 'gaussian2d'
+      g = 1 ./ (1 + tau / tauD);
+    otherwise
+      g = NaN (size (tau));
+  end
+end
+
+%!shared prof, sp
+%! prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+%! sp = velquor_species ('D', 400, 'Count', 1, 'Brightness', 3e5);
+
+%!test
+%! % In a cylinder far larger than the spot, the textbook values:
+%! % int W = (pi/2)^1.5 w0^2 z0, Veff = pi^1.5 w0^2 z0, G0 = Vwalk/Veff.
+%! ex = velquor_experiment ('Radius', 3, 'Length', 12, 'Step', 1e-6, 'Duration', 1e-3, ...
+%!                          'Profile', prof, 'Species', sp);
+%! T = velquor_theory (ex);
+%! sigma = sqrt (2 * 400 * 1e-6);
+%! V = pi * 9 * 12 + 0.5825971579390106 * sigma * (2 * pi * 3 * 12 + 2 * pi * 9);
+%! assert (T.Vwalk, V, 1e-12 * V);
+%! assert (T.IntW, (pi / 2)^1.5 * 0.25^2 * 0.75, 1e-12);
+%! assert (T.Veff, pi^1.5 * 0.25^2 * 0.75, 1e-12);
+%! assert (T.G0, V / T.Veff, 1e-9 * T.G0);
+%! assert (T.N, 1 / T.G0, 1e-12);
+%! assert (T.Offset, -1, 1e-12);
+%! assert (T.MeanRate, 3e5 * T.IntW / V, 1e-9);
+%! assert (T.TauD, 0.25^2 / 1600, 1e-15);
+%! % One-step bins: Q = B dt (<W^2> - <W>^2) / <W>.
+%! W1 = T.IntW / V; W2 = T.IntW2 / V;
+%! assert (T.Q, 3e5 * 1e-6 * (W2 - W1^2) / W1, 1e-9);
+
+%!test
+%! % The surface layer, and the numerical integration of custom profiles:
+%! % the same Gaussian as a custom profile, in a cylinder that cuts it
+%! % (W is far from zero on the walls), gives the same integrals.  A 2D
+%! % profile has W = 1 on the caps' axis, so the layer adds beta sigma
+%! % times the disc's integral at each cap.
+%! custom = velquor_profile (prof.Eval);
+%! T = {};
+%! for p = {prof, custom}
+%!   ex = velquor_experiment ('Radius', 0.3, 'Length', 1, 'Step', 1e-5, 'Duration', 1e-3, ...
+%!                            'Profile', p{1}, 'Species', sp);
+%!   T{end+1} = velquor_theory (ex);
+%! end
+%! assert ([T{2}.IntW, T{2}.IntW2], [T{1}.IntW, T{1}.IntW2], 1e-8 * T{1}.IntW);
+%! layer = 0.5825971579390106 * sqrt (2 * 400 * 1e-5);
+%! flat = velquor_profile ('gaussian2d', 0.25);
+%! ex = velquor_experiment ('Radius', 2, 'Length', 1, 'Step', 1e-5, 'Duration', 1e-3, ...
+%!                          'Profile', flat, 'Species', sp);
+%! T2 = velquor_theory (ex);
+%! disc = pi * 0.25^2 / 2;
+%! assert (T2.IntW, disc * (1 + 2 * layer), 1e-9);
+%! assert (T2.IntW2, disc / 2 * (1 + 2 * layer), 1e-9);
+%! ex.BinSteps = 2;
+%! ex.Profile = custom;
+%! assert (isnan (velquor_theory (ex).Q));
+
+%!test
+%! % Two channels, background, several species: each channel's rate and
+%! % G0 from its share, and Q for bins of k steps against the sum over the
+%! % pairs of steps in a bin written out.
+%! a = velquor_species ('D', 400, 'Count', 2, 'Brightness', 2e5, 'Efficiency', 0.25);
+%! b = velquor_species ('D', 100, 'Count', 3, 'Brightness', 1e5);
+%! ex = velquor_experiment ('Radius', 1, 'Length', 4, 'Step', 2e-6, 'Duration', 1e-3, 'BinSteps', 5, ...
+%!                          'Profile', prof, 'Species', [a b], 'Background', [300 700]);
+%! T = velquor_theory (ex);
+%! assert (T.E, [0.25 NaN]);
+%! W1 = T.IntW ./ T.Vwalk; W2 = T.IntW2 ./ T.Vwalk;
+%! share = [0.75 1; 0.25 0];
+%! rate = [2 3] .* [2e5 1e5] .* W1;
+%! assert (T.MeanRate, [sum(share(1, :) .* rate) + 300, sum(share(2, :) .* rate) + 700], 1e-9);
+%! kappa = 3;
+%! for c = 1:2
+%!   b2 = [2 3] .* ([2e5 1e5] .* share(c, :)).^2;
+%!   assert (T.G0(c), sum (b2 .* W2) / T.MeanRate(c)^2, 1e-12);
+%!   v = 0;
+%!   for i = 1:5
+%!     for j = 1:5
+%!       tau = abs (i - j) * 2e-6;
+%!       g = 1 ./ ((1 + tau ./ T.TauD) .* sqrt (1 + tau ./ (kappa^2 * T.TauD)));
+%!       v = v + sum (b2 .* (W2 .* g - W1.^2)) * 4e-12;
+%!     end
+%!   end
+%!   assert (T.Q(c), v / (T.MeanRate(c) * 1e-5), 1e-9 * T.Q(c));
+%! end
+
+%!error id=velquor:velquor_theory:ex velquor_theory (struct ('Radius', 1))
+%!error id=velquor:velquor_theory:ex velquor_theory ()
