@@ -30,6 +30,6 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
     FpuEnvironment callerEnvironment;
     saveFpuEnvironment(&callerEnvironment);
     useExtendedPrecision();
-    for (size_t i = n; i-- > 0;) counts[i] = static_cast<float>(poissonSample(lambda[i]));
+    drawPoissonCounts(lambda, counts, n);
     restoreFpuEnvironment(&callerEnvironment);
 }

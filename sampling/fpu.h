@@ -5,6 +5,13 @@
 // Extended precision is the x87 80-bit format. Float and double arithmetic
 // runs on SSE (also on i686, built with SSE math), so the x87 unit governs
 // exactly the extended-precision arithmetic and its roundings to single.
+//
+// Each helper loads the constants it needs inside its own asm (FLDLN2,
+// FLDL2E, FLD1, FLDPI) and takes only the caller's values as operands, so
+// the compiler has no constant to hoist out of a loop and keep on the x87
+// register stack: ln 2 kept there across poisdraw's loop once made its
+// normal approximation ten times slower on one machine and not on another
+// of the same model (docs/performance.md).
 #ifndef SAMPLING_FPU_H
 #define SAMPLING_FPU_H
 
@@ -118,7 +125,7 @@ inline uint32_t mxcsr() {
 // the caller's control word back in force.
 inline long double roundTowardZero(long double x) {
     uint16_t saved;
-    const uint16_t truncating = kX87TruncatingControl;
+    static const uint16_t truncating = kX87TruncatingControl;
     long double r;
     __asm__ __volatile__("fnstcw %1\n\t"
                          "fldcw %2\n\t"
@@ -129,12 +136,69 @@ inline long double roundTowardZero(long double x) {
     return r;
 }
 
-// Natural logarithm at extended precision: one FYL2X, ln 2 * log2(x).
-inline long double logExtended(long double x) {
-    const long double ln2 = 0.693147180559945309417232121458176568L;
+// The same with the control word to put back given: one store fewer when
+// a loop knows it.
+inline long double roundTowardZeroThen(long double x, const uint16_t *control) {
+    static const uint16_t truncating = kX87TruncatingControl;
     long double r;
-    __asm__("fyl2x" : "=t"(r) : "0"(x), "u"(ln2) : "st(1)");
+    __asm__ __volatile__("fldcw %1\n\t"
+                         "frndint\n\t"
+                         "fldcw %2"
+                         : "=t"(r)
+                         : "m"(truncating), "m"(*control), "0"(x));
     return r;
+}
+
+// Natural logarithm at extended precision: one FYL2X, ln 2 * log2(x).
+// ln 2 is loaded inside the asm (FLDLN2, rounded by the caller's rounding
+// mode, as the literal it replaces was) and consumed by FYL2X: taken as an
+// operand, it was loaded once before the gateway's loop and held in a
+// register across every element. The st(1) clobber reserves the slot it
+// occupies.
+inline long double logExtended(long double x) {
+    long double r;
+    __asm__("fldln2\n\t"
+            "fxch %%st(1)\n\t"
+            "fyl2x"
+            : "=t"(r)
+            : "0"(x)
+            : "st(1)");
+    return r;
+}
+
+// e^-x at extended precision for 0 <= x < 64, in round to nearest with a
+// 64-bit significand: t = -x log2 e (FLDL2E, FMUL) split into its nearest
+// whole number n and f = t - n (exact, |f| <= 1/2), then 2^f by F2XM1 and
+// 2^n by FSCALE (exact). The error of t (log2 e and the product, each
+// rounded: below 93 * 1.5 * 2^-64 absolute) becomes a relative 5.2e-18 in
+// the result; F2XM1 (documented within one unit of the last place) and the
+// addition of 1 add about 2^-64 each: below 2^-56 in all.
+inline long double expNegExtended(long double x) {
+    long double r;
+    __asm__("fldl2e\n\t"
+            "fmulp\n\t"
+            "fchs\n\t"
+            "fld %%st(0)\n\t"
+            "frndint\n\t"
+            "fxch %%st(1)\n\t"
+            "fsub %%st(1), %%st\n\t"
+            "f2xm1\n\t"
+            "fld1\n\t"
+            "faddp\n\t"
+            "fscale\n\t"
+            "fstp %%st(1)"
+            : "=t"(r)
+            : "0"(x)
+            : "st(1)", "st(2)");
+    return r;
+}
+
+// True when both units run in their default control setting: x87 round to
+// nearest, 64-bit significand, exceptions masked; MXCSR round to nearest,
+// exceptions masked, no flush to zero. Flags are not looked at.
+inline bool defaultControlInForce() {
+    return (x87ControlWord() & 0x0F3F) == (kX87DefaultControl & 0x0F3F) &&
+           (mxcsr() & ~0x3Fu) == kMxcsrDefault;
 }
 
 // Cosine and sine of one angle together at extended precision with FSINCOS.
@@ -167,6 +231,9 @@ inline void sinCosExtended(long double phi, long double *s, long double *c) {
 // FST, so that the compiler cannot route the value through SSE registers to
 // merge neighbouring stores.
 inline void storeSingle(float *p, long double &x) { __asm__("fsts %0" : "=m"(*p), "+t"(x)); }
+
+// The same for a value that is not needed afterwards: FSTP pops it.
+inline void storeSingleLast(float *p, long double x) { __asm__("fstps %0" : "=m"(*p) : "t"(x) : "st"); }
 
 inline long double sqrtExtended(long double x) {
     long double r;

@@ -4,6 +4,7 @@
 #ifndef SAMPLING_POISSON_H
 #define SAMPLING_POISSON_H
 
+#include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -24,33 +25,170 @@ inline float undefinedCount() {
 // ln of the next uniform sample, at extended precision.
 inline long double nextLogUniform() { return logExtended(nextUniform()); }
 
+// The counting loop: k is the smallest count at which the extended sum
+// rate + ln u1 + ... + ln u(k+1), in the caller's rounding mode, is no
+// longer positive. Its first samples come from `drawn` (samples the fast
+// count below already took from the pool, in order), the rest from the
+// pool. A real host's uniforms lie in (0, 1): every logarithm is at most
+// ln(1 - 2^-24), about -5.96e-8, so the sum falls below 0 within 6.1e8
+// draws and k stays far inside int32. From a user's rand.m, a sample of 1
+// or more never lowers the sum (the loop would not end, and k would
+// overflow), and a NaN or negative one has no logarithm: any sample whose
+// logarithm is not negative leaves the count undefined.
+__attribute__((noinline)) inline long double countExactly(long double rate, const float *drawn,
+                                                          int32_t drawnCount) {
+    int32_t k = -1;
+    long double sum = rate;
+    do {
+        const float u = k + 1 < drawnCount ? drawn[k + 1] : nextUniform();
+        const long double step = logExtended(u);
+        if (!(step < 0)) return undefinedCount();
+        sum += step;
+        ++k;
+    } while (sum > 0);
+    return k;
+}
+
+// Fast counting decides the same loop from the running double product P of
+// the samples against E = e^-rate: the exact sum S = rate + ln u1 + ... +
+// ln un is positive exactly when u1 * ... * un > e^-rate. Wherever P lies
+// within E (1 +- 2^-40) the loop is replayed from the same samples instead.
+// Outside that band P decides as the loop does:
+//  - P: the first product 1 * u1 is exact, the next at most 127 round by
+//    2^-53 each: relative 1.42e-14 in all. Every product stays a normal
+//    double: the one before the last is above E (1 - 2^-40) > 2.3e-16, and
+//    a sample is at least 2^-149, so P > 3e-61.
+//  - E: expNegExtended (below 2^-56 relative, see fpu.h) rounded to double
+//    (2^-53), each edge of the band rounded once more (2^-53): 2.3e-16.
+//  So P > E (1 + 2^-40) gives prod(u) > e^-rate (1 + 2^-40 - 1.5e-14), that
+//  is S > 8.9e-13, and P < E (1 - 2^-40) gives S < -8.9e-13.
+//  - The loop's sum differs from S by the errors of its logarithms and of
+//    its additions. FYL2X is documented within one unit in the last place
+//    (2^-63 relative); take 2^-50, 8192 times that. Before the decision,
+//    sum |ln u| is below rate + the last sample's |ln u|, 36 + 149 ln 2 =
+//    139.3, so the logarithms are off by at most 139.3 * 2^-50 = 1.24e-13.
+//    Each partial sum lies in (-103.3, 36] and rounds by 2^-64 of that: at
+//    most 128 * 103.3 * 2^-64 = 7.2e-16. Below 1.25e-13 in all, a seventh
+//    of 8.9e-13, so every partial sum has the sign of its exact value, and
+//    the loop continues and stops where the product does.
+// The argument needs the loop's 64-bit significand, samples in (0, 1) and
+// at most 128 of them. The fast count also keeps to the default control
+// setting: the loop's sums round in the caller's mode, and although the
+// bound would hold with directed roundings too (each at most twice as
+// large), any other setting replays. The samples consumed are always the
+// loop's.
+constexpr int32_t kFastCountSamples = 128;
+constexpr double kBandBelow = 1 - 0x1p-40, kBandAbove = 1 + 0x1p-40;
+
+// The band of the last rate counted: arrays of one rate compute it once.
+struct CountingBand {
+    uint32_t rateBits;  // 0 (a rate never counted) until the first count
+    double below, above;
+};
+inline CountingBand countingBand;
+
+__attribute__((noinline)) inline void setCountingBand(float lambda, uint32_t bits) {
+    const double e = static_cast<double>(expNegExtended(lambda));
+    countingBand = CountingBand{bits, e * kBandBelow, e * kBandAbove};
+}
+
+// The count of the loop above, for 0 < lambda < 36, in the default control
+// setting, stored to *count: a count decided by the product is below 128,
+// exact in single, and goes straight from the integer; a replayed one is
+// rounded by the x87 unit as every count is. The samples go to `drawn` on
+// the way, for a replay.
+inline void countFast(float lambda, float *count) {
+    uint32_t bits;
+    memcpy(&bits, &lambda, sizeof bits);
+    if (countingBand.rateBits != bits) setCountingBand(lambda, bits);
+    const double below = countingBand.below, above = countingBand.above;
+    float drawn[kFastCountSamples];
+    double product = 1;
+    int32_t n = 0;
+    for (; n < kFastCountSamples; ++n) {
+        const float u = nextUniform();
+        drawn[n] = u;
+        uint32_t ub;
+        memcpy(&ub, &u, sizeof ub);
+        if (ub - 1u >= 0x3F7FFFFFu) break;  // not in (0, 1): replay
+        product *= u;
+        if (product > above) continue;
+        if (product < below) {
+            *count = static_cast<float>(n);
+            return;
+        }
+        break;  // in the band: replay
+    }
+    const int32_t taken = n < kFastCountSamples ? n + 1 : kFastCountSamples;
+    storeSingleLast(count, countExactly(lambda, drawn, taken));
+}
+
+// The normal approximation for a rate of 36 or more: rate + root * N with
+// one normal sample N, truncated toward zero.
+inline long double normalApproximation(long double rate, long double root,
+                                       const uint16_t *control = nullptr) {
+    const long double x = rate + root * nextNormal();
+    return control != nullptr ? roundTowardZeroThen(x, control) : roundTowardZero(x);
+}
+
+// The square root of the last rate that took the normal approximation, so
+// that elements of one rate take it once. It is kept in memory (volatile):
+// held in an x87 register across the gateway's loop it would be a value of
+// ours on the x87 stack between elements.
+struct RootOfRate {
+    uint32_t rateBits;  // 0 until the first root: +0 never takes that path
+    volatile long double root;
+};
+
 // One count for the rate lambda, at extended precision; NaN and zero rates
 // come back unchanged and negative ones as the NaN above, drawing nothing.
-inline long double poissonSample(float lambda) {
-    const long double rate = lambda;
-    if (rate != rate || rate == 0) return rate;
-    if (rate < 0) return undefinedCount();
-    if (rate < kPoissonThreshold) {
-        // A real host's uniforms lie in (0, 1): every logarithm is at most
-        // ln(1 - 2^-24), about -5.96e-8, so the sum falls below 0 within
-        // 6.1e8 draws and k stays far inside int32. From a user's rand.m, a
-        // sample of 1 or more never lowers the sum (the loop would not end,
-        // and k would overflow), and a NaN or negative one has no logarithm:
-        // any sample whose logarithm is not negative leaves the count
-        // undefined.
-        int32_t k = -1;
-        long double sum = rate;
-        do {
-            const long double step = nextLogUniform();
-            if (!(step < 0)) return undefinedCount();
-            sum += step;
-            ++k;
-        } while (sum > 0);
-        return k;
+// fastCounting: the default control setting is in force (see above). The
+// tests run on the single rate, in SSE, so that no constant of theirs is
+// loaded onto the x87 stack.
+// One count for the rate lambda, at extended precision, by the design's
+// two methods (the counting loop itself below 36); NaN and zero rates come
+// back unchanged and negative ones as the NaN above, drawing nothing. The
+// classes of rates are disjoint, so the normal approximation's test comes
+// first, one comparison on that path; the tests run on the single rate, in
+// SSE, so that no constant of theirs is loaded onto the x87 stack.
+inline long double poissonSample(float lambda, RootOfRate &roots, const uint16_t *control = nullptr) {
+    if (lambda >= kPoissonThreshold) {
+        uint32_t bits;
+        memcpy(&bits, &lambda, sizeof bits);
+        if (bits != roots.rateBits) {
+            roots.root = sqrtExtended(lambda);
+            roots.rateBits = bits;
+        }
+        return normalApproximation(lambda, roots.root, control);
     }
-    const long double root = sqrtExtended(rate);
-    const long double x = rate + root * nextNormal();
-    return roundTowardZero(x);
+    if (lambda != lambda || lambda == 0) return lambda;
+    if (lambda < 0) return undefinedCount();
+    return countExactly(lambda, nullptr, 0);
+}
+
+inline long double poissonSample(float lambda) {
+    RootOfRate roots{0, 0};
+    return poissonSample(lambda, roots);
+}
+
+// counts[i] = the count for rates[i], rounded once to single by the x87 unit
+// (the caller's rounding mode), from the last element to the first: the
+// counts of poissonSample, those below 36 by the fast count when the
+// default control setting is in force. That setting stays as it is
+// throughout (the truncation and the pools' refills put it back), so it is
+// tested once.
+inline void drawPoissonCounts(const float *rates, float *counts, size_t n) {
+    const bool fastCounting = defaultControlInForce();
+    const uint16_t control = x87ControlWord();
+    RootOfRate roots{0, 0};
+    for (size_t i = n; i-- > 0;) {
+        const float lambda = rates[i];
+        if (fastCounting && lambda > 0 && lambda < kPoissonThreshold) {
+            countFast(lambda, counts + i);
+            continue;
+        }
+        storeSingleLast(counts + i, poissonSample(lambda, roots, &control));
+    }
 }
 
 #endif

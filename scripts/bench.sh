@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks and prints one table (see docs/performance.md):
-# C++ (Google Benchmark, host emulation) and GNU Octave (the MEX files in
-# build/octave). Results land in build/bench/. Takes a few minutes.
+# Builds and runs the benchmarks and regenerates this machine's section of
+# docs/performance.md (see there): C++ (Google Benchmark, host emulation) and
+# GNU Octave (the MEX files in build/octave). Raw results land in
+# build/bench/. Takes a few minutes. The section is named after the CPU model
+# and the host name, or BENCH_MACHINE; other machines' sections are kept.
+# BENCH_CPUS (a taskset list, such as 13) pins the timed runs to those CPUs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -11,15 +14,31 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELQUOR_REQUIRE_OCTAVE
 cmake --build "$build" -j "$(nproc)" --target velquor_bench dyewalk_octave poisdraw_octave
 mkdir -p "$out"
 
-echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs; $(octave-cli --version | head -1)"
+cpu=$(lscpu | sed -n 's/^Model name: *//p')
+machine=${BENCH_MACHINE:-$cpu, host $(hostname)}
+pin=()
+pinned="not pinned"
+if [ -n "${BENCH_CPUS:-}" ]; then
+  pin=(taskset -c "$BENCH_CPUS")
+  pinned="pinned to CPUs $BENCH_CPUS"
+fi
+echo "Machine: $machine; $(octave-cli --version | head -1); $pinned"
 echo "C++ benchmarks..."
-"$build/bench/velquor_bench" --benchmark_repetitions=7 --benchmark_report_aggregates_only=true \
+${pin[@]+"${pin[@]}"} "$build/bench/velquor_bench" --benchmark_repetitions=7 --benchmark_report_aggregates_only=true \
   --benchmark_out="$out/cpp.json" --benchmark_out_format=json >"$out/cpp.txt"
 
-octave=(octave-cli --norc --no-history --no-window-system --quiet)
+octave=(${pin[@]+"${pin[@]}"} octave-cli --norc --no-history --no-window-system --quiet)
 echo "Peak memory (fresh octave-cli)..."
 "${octave[@]}" --eval "addpath('$root/bench/octave'); peak_memory('$build/octave', '$out/memory.json')"
 echo "Octave benchmarks..."
 "${octave[@]}" --eval "addpath('$root/bench/octave'); run_benchmarks('$build/octave', '$out/cpp.json', '$out/memory.json', '$out/table.md')"
+{
+  echo "$(lscpu | sed -n 's/^Model name: *//p') (family $(lscpu | sed -n 's/^CPU family: *//p'), model $(lscpu | sed -n 's/^Model: *//p')), $(nproc --all) CPUs, $(uname -sr);"
+  echo "$(octave-cli --version | head -1), $(g++ --version | head -1). Timed runs $pinned."
+  echo
+  cat "$out/table.md"
+} >"$out/section.md"
+"${octave[@]}" --eval "addpath('$root/bench/octave'); update_machine_section('$root/docs/performance.md', '${machine//\'/}', '$out/section.md')"
+echo "docs/performance.md: section \"$machine\" regenerated"
 BUILD_DIR="$build" bash "$root/scripts/bench_correlate.sh"
 bash "$root/scripts/bench_toolbox.sh"

@@ -45,7 +45,7 @@ run_one() {
     return
   fi
   if ! { cmake -S "$dir/src" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DVELQUOR_OCTAVE=OFF &&
-         cmake --build "$dir/build" -j 1 --target dyewalk_emu poisdraw_emu poolprobe_emu; } \
+         cmake --build "$dir/build" -j 1 --target dyewalk_emu poisdraw_emu poolprobe_emu counting_verify; } \
        >"$dir/build.log" 2>&1; then
     printf '%s\tdoes not build\t\n' "$id"
     return
@@ -57,6 +57,9 @@ run_one() {
     printf '%s\tkilled\tunit tests: %s\n' "$id" "${detail:-crash or timeout}"
   elif ! timeout 300 "$base/tests/fuzz_deliverables" --calls "$calls" >"$dir/fuzz.log" 2>&1; then
     printf '%s\tkilled\tfuzzing\n' "$id"
+  elif ! timeout 300 "$dir/build/tests/counting_verify" --quick >"$dir/verify.log" 2>&1; then
+    # The fast count against the loop, built from the mutant's sources.
+    printf '%s\tkilled\tcounting_verify\n' "$id"
   else
     printf '%s\tsurvived\t\n' "$id"
   fi

@@ -38,7 +38,7 @@ std::vector<float> mixedRates() {
 // The gateway's loop, out of line as it is in the deliverable: the last
 // element first, each count rounded once to single.
 __attribute__((noinline)) void drawCounts(const float *lambda, float *counts, size_t n) {
-    for (size_t i = n; i-- > 0;) counts[i] = static_cast<float>(poissonSample(lambda[i]));
+    drawPoissonCounts(lambda, counts, n);
 }
 
 void runSampler(benchmark::State &state, const std::vector<float> &rates) {

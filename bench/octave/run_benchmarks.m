@@ -1,78 +1,33 @@
 function run_benchmarks(mexdir, cppjson, memjson, outfile)
 % run_benchmarks(mexdir, cppjson, memjson, outfile)
-% Times dyewalk and poisdraw (the MEX files in mexdir) against their floors
-% and references in this Octave process, reads the C++ results (Google
-% Benchmark JSON, medians of repetitions) and the peak-memory record, and
-% prints one table, also written to outfile. Every ratio divides two
-% medians measured in the same run, the two calls alternating.
+% Times dyewalk and poisdraw (the MEX files in mexdir) in this Octave
+% process: the speed goals against randp, rand and randn (goal_ratios), the
+% Octave-language walk, and reads the C++ results (Google Benchmark JSON,
+% medians of repetitions) and the peak-memory record. Writes the machine's
+% section of docs/performance.md (markdown) to outfile and prints it. Every
+% ratio divides two medians measured in this run, the two calls alternating.
   addpath(mexdir);
   addpath(fileparts(mfilename('fullpath')));
   rand('state', 1);
   randn('state', 2);
-  rows = {};
 
+  goals = goal_ratios(1, 11);
+
+  rows = {};
   % Cylinders R = 1, H = 2; sigma = 1e-3 is left rarely, sigma = 0.05 on
   % about one step in ten (re-entries land on the surface, and leave again).
   cyl = struct('name', {'rare exits', '1 in 10 exits'}, 'D', {5e-7, 1.25e-3});
-  sizes = [1e6, 1e7, 100];
   for c = 1:2
     D = cyl(c).D;
-    for N = sizes
-      [reps, inner] = plan(N);
-      m = medians({@() randn(3, N, 'single'), @() dyewalk(D, 1, 2, N, 1)}, reps, inner);
-      what = sprintf('dyewalk / randn(3,N,''single'') floor, %s', cyl(c).name);
-      if N == 1e6
-        share = exit_share(dyewalk(D, 1, 2, N, 1), 1, 2);
-        what = sprintf('%s (measured %.3g per step)', what, share);
-        target = [1.15, 1.3](c);
-        rows(end+1, :) = {'1', what, size_text(N, 'steps'), m(2) / m(1), sprintf('<= %.2f', target), m(2) / m(1) <= target, m};
-      else
-        rows(end+1, :) = {'1', what, size_text(N, 'steps'), m(2) / m(1), '', [], m};
-      end
-    end
-  end
-
-  for c = 1:2
-    D = cyl(c).D;
-    for N = [1e6, 1e7, 100]
-      if N == 1e7 && c == 2
-        continue;  % a million re-entries in a loop: minutes per run
-      end
+    for N = [1e6, 100]
       [reps, inner] = plan(N);
       reps = min(reps, 3);
-      m = medians({@() dyewalk_reference(D, 1, 2, N, 1), @() dyewalk(D, 1, 2, N, 1)}, reps, inner);
+      m = alternating_medians({@() dyewalk_reference(D, 1, 2, N, 1), @() dyewalk(D, 1, 2, N, 1)}, reps, inner);
       rows(end+1, :) = {'2', sprintf('Octave-language walk / dyewalk, %s', cyl(c).name), ...
                         size_text(N, 'steps'), m(1) / m(2), '(speed-up)', [], m};
     end
   end
-
-  rates = {0.5, 5, 20, 35.9, 36, 100, 1e4, 'mixed'};
-  for n = [1e6, 100]
-    [reps, inner] = plan(n);
-    for i = 1:numel(rates)
-      if ischar(rates{i})
-        L = single(100 * rand(n, 1));
-        label = 'mixed 0..100';
-      else
-        L = single(rates{i} * ones(n, 1));
-        label = sprintf('%g', rates{i});
-      end
-      Ld = double(L);
-      m = medians({@() randp(Ld), @() poisdraw(L)}, reps, inner);
-      rows(end+1, :) = {'3', sprintf('randp / poisdraw, rate %s', label), size_text(n, 'rates'), ...
-                        m(1) / m(2), '> 1', m(1) / m(2) > 1, m};
-    end
-  end
-
-  for n = [1e6, 100]
-    [reps, inner] = plan(n);
-    for rate = [36, 100, 1e4]
-      L = single(rate * ones(n, 1));
-      m = medians({@() randn(n, 1, 'single'), @() poisdraw(L)}, reps, inner);
-      rows(end+1, :) = {'4', sprintf('poisdraw / randn(n,1,''single'') floor, rate %g', rate), ...
-                        size_text(n, 'rates'), m(2) / m(1), '<= 1.5', m(2) / m(1) <= 1.5, m};
-    end
-  end
+  shares = [exit_share(dyewalk(cyl(1).D, 1, 2, 1e6, 1), 1, 2), exit_share(dyewalk(cyl(2).D, 1, 2, 1e6, 1), 1, 2)];
 
   mem = jsondecode(fileread(memjson));
   rows(end+1, :) = {'5', 'peak memory added by a dyewalk call / 12*N output bytes', size_text(mem.N, 'steps'), ...
@@ -80,12 +35,82 @@ function run_benchmarks(mexdir, cppjson, memjson, outfile)
   rows(end+1, :) = {'5', 'peak memory added by randn(3,N,''single'') alone / 12*N', size_text(mem.N, 'steps'), ...
                     mem.randn_peak_bytes / mem.output_bytes, '', [], []};
 
-  rows = [rows; cpp_rows(cppjson)];
-  text = format_table(rows);
+  [cpp, med] = cpp_rows(cppjson);
+  rows = [rows; cpp];
+  text = [goal_table(goals, shares), sprintf('\n'), cpp_vs_mex(goals, med), sprintf('\n'), format_table(rows)];
   printf('%s', text);
   fid = fopen(outfile, 'w');
   fputs(fid, text);
   fclose(fid);
+end
+
+% The goals, side by side with the host's generators.
+function text = goal_table(goals, shares)
+  text = sprintf(['| case | times (ms) | ratio | goal | met |\n|---|---|---|---|---|\n']);
+  for g = goals
+    if g.atLeast
+      rel = '>=';
+      met = g.ratio >= g.goal;
+    else
+      rel = '<=';
+      met = g.ratio <= g.goal;
+    end
+    text = [text, sprintf('| %s | %.4g vs %.4g | %.3g | %s %g | %s |\n', ...
+                          strrep(g.what, '|', '\|'), g.ms, g.ratio, rel, g.goal, ifelse(met, 'yes', '**no**'))];
+  end
+  text = [text, sprintf(['\nExits per step in the two dyewalk cases: %.3g (rare), %.3g (frequent), ', ...
+                         'counted from the output.\n'], shares)];
+end
+
+function s = ifelse(c, a, b)
+  if c
+    s = a;
+  else
+    s = b;
+  end
+end
+
+% Per element, what the MEX file adds to the host generator calls it makes
+% against what the C++ benchmark measures for the same code with preloaded
+% pools. The pools' calls are priced at the run's own rand(65536,1,'single')
+% and randn(65536,1,'single') per sample, times the samples the rates take
+% on average ((rate + 1) uniforms below 36, one normal from 36); dyewalk's
+% one randn(3,N,'single') is the other half of its ratio. Where the two
+% differ by more than a factor 1.5 the MEX file does not run as the
+% benchmark does.
+function text = cpp_vs_mex(goals, med)
+  pooled = alternating_medians({@() rand(65536, 1, 'single'), @() randn(65536, 1, 'single')}, 9, 20) / 65536;
+  text = sprintf(['| code | MEX file, ns per element beyond the host''s generators | C++ benchmark, ns per element | agree |\n', ...
+                  '|---|---|---|---|\n']);
+  cases = {'rate 0.5, n', 'BM_PoissonSample_rate_0_5', 1.5 * pooled(1); ...
+           'rate 5, n', 'BM_PoissonSample_rate_5', 6 * pooled(1); ...
+           'rate 20, n', 'BM_PoissonSample_rate_20', 21 * pooled(1); ...
+           'rate 35.9, n', 'BM_PoissonSample_rate_35_9', 36.9 * pooled(1); ...
+           'rate 36, n', 'BM_PoissonSample_rate_36', pooled(2); ...
+           'rate 100, n', 'BM_PoissonSample_rate_100', pooled(2); ...
+           'rate 10000, n', 'BM_PoissonSample_rate_10000', pooled(2); ...
+           'rare exits', 'BM_StepperRareExits', []; 'frequent exits', 'BM_StepperExitsOneInTen', []};
+  for i = 1:rows(cases)
+    k = find(arrayfun(@(g) ! isempty(strfind(g.what, cases{i, 1})) && ! g.atLeast, goals), 1);
+    if isempty(k) || ! isfield(med, cases{i, 2})
+      continue;
+    end
+    g = goals(k);
+    n = str2double(regexp(g.what, '= (\d+)$', 'tokens', 'once'){1});
+    e = med.(cases{i, 2});
+    if isempty(cases{i, 3})
+      mex = 1e6 * (g.ms(1) - g.ms(2)) / n;
+      cpp = e.real_time / e.steps;
+      what = g.what;
+    else
+      mex = 1e6 * g.ms(1) / n - 1e9 * cases{i, 3};
+      cpp = e.real_time / e.elements;
+      what = regexprep(g.what, ' / .*, rate', ', rate');
+    end
+    agree = mex <= 1.5 * cpp && cpp <= 1.5 * mex;
+    text = [text, sprintf('| %s | %.3g | %.3g | %s |\n', strrep(what, '|', '\|'), mex, cpp, ifelse(agree, 'yes', '**no**'))];
+  end
+  text = [text, sprintf('\nPooled host generators in this run: %.3g ns per rand sample, %.3g ns per randn sample (blocks of 65536).\n', 1e9 * pooled)];
 end
 
 % Repetitions, and calls per timed sample (small sizes are timed in batches).
@@ -97,29 +122,6 @@ function [reps, inner] = plan(n)
   else
     reps = 3; inner = 1;
   end
-end
-
-% Medians of reps timed samples of each function, the functions alternating
-% within each repetition; each sample runs the function inner times. The
-% result is the time of one call.
-function m = medians(fs, reps, inner)
-  for i = 1:numel(fs)
-    X = fs{i}();  % warm-up: loads MEX files, fills pools
-  end
-  clear X
-  t = zeros(reps, numel(fs));
-  for r = 1:reps
-    for i = 1:numel(fs)
-      f = fs{i};
-      tic;
-      for k = 1:inner
-        X = f();
-      end
-      t(r, i) = toc / inner;
-      clear X
-    end
-  end
-  m = median(t, 1);
 end
 
 % Share of the columns that lie on the surface: the entry points.
@@ -136,7 +138,7 @@ function s = size_text(n, unit)
   end
 end
 
-function rows = cpp_rows(file)
+function [rows, med] = cpp_rows(file)
   j = jsondecode(fileread(file));
   b = j.benchmarks;
   if ~iscell(b)
