@@ -140,11 +140,6 @@ struct RootOfRate {
     volatile long double root;
 };
 
-// One count for the rate lambda, at extended precision; NaN and zero rates
-// come back unchanged and negative ones as the NaN above, drawing nothing.
-// fastCounting: the default control setting is in force (see above). The
-// tests run on the single rate, in SSE, so that no constant of theirs is
-// loaded onto the x87 stack.
 // One count for the rate lambda, at extended precision, by the design's
 // two methods (the counting loop itself below 36); NaN and zero rates come
 // back unchanged and negative ones as the NaN above, drawing nothing. The
