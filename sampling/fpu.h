@@ -122,22 +122,8 @@ inline uint32_t mxcsr() {
 }
 
 // x truncated to a whole number toward zero in the truncating setting, then
-// the caller's control word back in force.
-inline long double roundTowardZero(long double x) {
-    uint16_t saved;
-    static const uint16_t truncating = kX87TruncatingControl;
-    long double r;
-    __asm__ __volatile__("fnstcw %1\n\t"
-                         "fldcw %2\n\t"
-                         "frndint\n\t"
-                         "fldcw %1"
-                         : "=t"(r), "=m"(saved)
-                         : "m"(truncating), "0"(x));
-    return r;
-}
-
-// The same with the control word to put back given: one store fewer when
-// a loop knows it.
+// the control word *control (the caller's, read once by the loop) back in
+// force.
 inline long double roundTowardZeroThen(long double x, const uint16_t *control) {
     static const uint16_t truncating = kX87TruncatingControl;
     long double r;

@@ -126,9 +126,9 @@ inline void countFast(float lambda, float *count) {
 // The normal approximation for a rate of 36 or more: rate + root * N with
 // one normal sample N, truncated toward zero.
 inline long double normalApproximation(long double rate, long double root,
-                                       const uint16_t *control = nullptr) {
+                                       const uint16_t *control) {
     const long double x = rate + root * nextNormal();
-    return control != nullptr ? roundTowardZeroThen(x, control) : roundTowardZero(x);
+    return roundTowardZeroThen(x, control);
 }
 
 // The square root of the last rate that took the normal approximation, so
@@ -146,7 +146,7 @@ struct RootOfRate {
 // classes of rates are disjoint, so the normal approximation's test comes
 // first, one comparison on that path; the tests run on the single rate, in
 // SSE, so that no constant of theirs is loaded onto the x87 stack.
-inline long double poissonSample(float lambda, RootOfRate &roots, const uint16_t *control = nullptr) {
+inline long double poissonSample(float lambda, RootOfRate &roots, const uint16_t *control) {
     if (lambda >= kPoissonThreshold) {
         uint32_t bits;
         memcpy(&bits, &lambda, sizeof bits);
@@ -159,11 +159,6 @@ inline long double poissonSample(float lambda, RootOfRate &roots, const uint16_t
     if (lambda != lambda || lambda == 0) return lambda;
     if (lambda < 0) return undefinedCount();
     return countExactly(lambda, nullptr, 0);
-}
-
-inline long double poissonSample(float lambda) {
-    RootOfRate roots{0, 0};
-    return poissonSample(lambda, roots);
 }
 
 // counts[i] = the count for rates[i], rounded once to single by the x87 unit
