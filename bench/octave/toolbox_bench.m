@@ -21,7 +21,7 @@ function toolbox_bench (toolboxdir, mexdir, numpyjsons, memjsons, outfile)
 
   fs = {walks, shimmed, @() sim (), @() sim ('Output', 'timestamps'), @() sim ('Counts', 'design'), ...
         @() sim ('Normals', 'host')};
-  m = medians (fs, 7);
+  m = alternating_medians (fs, 7);
   numpy = cellfun (@(f) jsondecode (fileread (f)), numpyjsons);
   numpy(1).seconds = median (vertcat (numpy.repetitions));
   time = @(t) sprintf ('%.3g s (%.1f 10^6 molecule-steps/s)', t, M * N / t / 1e6);
@@ -84,23 +84,4 @@ function X = with_path (folder, f)
   unwind_protect_cleanup
     rmpath (folder);
   end_unwind_protect
-end
-
-% Medians of reps timed calls of each function, alternating; one warm-up
-% call each first.
-function m = medians (fs, reps)
-  for i = 1:numel (fs)
-    X = fs{i} ();
-  end
-  clear X
-  t = zeros (reps, numel (fs));
-  for r = 1:reps
-    for i = 1:numel (fs)
-      tic;
-      X = fs{i} ();
-      t(r, i) = toc;
-      clear X
-    end
-  end
-  m = median (t, 1);
 end
