@@ -142,14 +142,19 @@ void putNext(const std::vector<float> &samples) {
     for (float u : samples) uniformPool.data[--at] = u;
 }
 
-// One rate on the stream as it stands: the fast count, then the loop from
-// the same place; the counts as the gateway stores them. The stream moves
-// on by the loop's samples.
+// One rate on the stream as it stands: the fast count, the gateway's loop
+// over that rate alone (its band now set, so below a rate of 2 it tries
+// countShort first), then the loop, each from the same place; the counts as
+// the gateway stores them. The stream moves on by the loop's samples.
 void check(float rate, Tally &t, const char *what) {
     const Snapshot before = snapshot();
     float fast;
     countFast(rate, &fast);
     const Snapshot afterFast = snapshot();
+    restore(before);
+    float viaGateway;
+    drawPoissonCounts(&rate, &viaGateway, 1);
+    const Snapshot afterGateway = snapshot();
     restore(before);
     long double exact = countExactly(rate, nullptr, 0);
     float exactSingle;
@@ -160,13 +165,17 @@ void check(float rate, Tally &t, const char *what) {
         ++t.differences;
     }
     const bool same = bitsOf(fast) == bitsOf(exactSingle) && afterFast.host.refills == host.refills &&
-                      afterFast.pool.remaining == uniformPool.remaining;
+                      afterFast.pool.remaining == uniformPool.remaining &&
+                      bitsOf(viaGateway) == bitsOf(exactSingle) &&
+                      afterGateway.host.refills == host.refills &&
+                      afterGateway.pool.remaining == uniformPool.remaining;
     if (!same) {
         if (++t.differences <= 20) {
             printf("DIFFERENCE %s: rate %.9g (0x%08X): fast %.9g after %ld refills, %d left; "
-                   "loop %.21Lg after %ld refills, %d left\n",
+                   "gateway %.9g after %ld refills, %d left; loop %.21Lg after %ld refills, %d left\n",
                    what, rate, bitsOf(rate), fast, afterFast.host.refills,
-                   afterFast.pool.remaining, exact, host.refills, uniformPool.remaining);
+                   afterFast.pool.remaining, viaGateway, afterGateway.host.refills,
+                   afterGateway.pool.remaining, exact, host.refills, uniformPool.remaining);
         }
     }
 }
