@@ -2,7 +2,8 @@
 //
 // For each rate of a set and each of many sample streams, the count that
 // the gateway's loop takes in the default control setting (countFast: the
-// double product with its replays) and the counting loop run alone
+// double product with its replays; below a rate of 2 countShort first, by
+// drawPoissonCounts once the rate's band is set) and the counting loop run alone
 // (countExactly) must store the same single, bit for bit, and leave the
 // uniform pool at the same place: the same samples consumed, refills
 // included. The pools are this program's
