@@ -123,6 +123,42 @@ inline void countFast(float lambda, float *count) {
     storeSingleLast(count, countExactly(lambda, drawn, taken));
 }
 
+// Below a rate of 2, most counts are 0, 1 or 2 and the loop's length is
+// unpredictable: countShort decides such a count without a loop or a branch
+// on the samples. It reads the next three samples without taking them,
+// forms the three products as countFast does (the same multiplications, so
+// the same doubles) and counts how many lie above the band (a) and below it
+// (b). The products never increase when the samples lie in (0, 1), so with
+// a + b = 3 and a < 3, no product among the first a + 1 lies in the band:
+// countFast would continue a times and stop at count a, having taken a + 1
+// samples, and so does countShort. Otherwise (a sample not in (0, 1), a
+// product in the band, a count above 2, a pool with fewer than three
+// samples left, a rate whose band is not yet set) it takes nothing and
+// answers false, and countFast counts from the same samples.
+constexpr float kShortCountRate = 2.0f;
+
+inline bool countShort(float lambda, float *count) {
+    uint32_t bits;
+    memcpy(&bits, &lambda, sizeof bits);
+    const int32_t left = uniformPool.remaining;
+    if (countingBand.rateBits != bits || left < 3) return false;
+    const double below = countingBand.below, above = countingBand.above;
+    const float *next = uniformPool.data + left;
+    const float u1 = next[-1], u2 = next[-2], u3 = next[-3];
+    uint32_t b1, b2, b3;
+    memcpy(&b1, &u1, sizeof b1);
+    memcpy(&b2, &u2, sizeof b2);
+    memcpy(&b3, &u3, sizeof b3);
+    const bool inRange = (b1 - 1u < 0x3F7FFFFFu) & (b2 - 1u < 0x3F7FFFFFu) & (b3 - 1u < 0x3F7FFFFFu);
+    const double p1 = u1, p2 = p1 * u2, p3 = p2 * u3;
+    const int32_t a = (p1 > above) + (p2 > above) + (p3 > above);
+    const int32_t b = (p1 < below) + (p2 < below) + (p3 < below);
+    if (!(inRange & (a + b == 3) & (a < 3))) return false;
+    uniformPool.remaining = left - (a + 1);
+    *count = static_cast<float>(a);
+    return true;
+}
+
 // The normal approximation for a rate of 36 or more: rate + root * N with
 // one normal sample N, truncated toward zero.
 inline long double normalApproximation(long double rate, long double root,
@@ -174,7 +210,7 @@ inline void drawPoissonCounts(const float *rates, float *counts, size_t n) {
     for (size_t i = n; i-- > 0;) {
         const float lambda = rates[i];
         if (fastCounting && lambda > 0 && lambda < kPoissonThreshold) {
-            countFast(lambda, counts + i);
+            if (!(lambda < kShortCountRate && countShort(lambda, counts + i))) countFast(lambda, counts + i);
             continue;
         }
         storeSingleLast(counts + i, poissonSample(lambda, roots, &control));

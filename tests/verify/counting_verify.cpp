@@ -2,7 +2,8 @@
 //
 // For each rate of a set and each of many sample streams, the count that
 // the gateway's loop takes in the default control setting (countFast: the
-// double product with its replays) and the counting loop run alone
+// double product with its replays; below a rate of 2 countShort first, by
+// drawPoissonCounts once the rate's band is set) and the counting loop run alone
 // (countExactly) must store the same single, bit for bit, and leave the
 // uniform pool at the same place: the same samples consumed, refills
 // included. The pools are this program's
@@ -142,14 +143,19 @@ void putNext(const std::vector<float> &samples) {
     for (float u : samples) uniformPool.data[--at] = u;
 }
 
-// One rate on the stream as it stands: the fast count, then the loop from
-// the same place; the counts as the gateway stores them. The stream moves
-// on by the loop's samples.
+// One rate on the stream as it stands: the fast count, the gateway's loop
+// over that rate alone (its band now set, so below a rate of 2 it tries
+// countShort first), then the loop, each from the same place; the counts as
+// the gateway stores them. The stream moves on by the loop's samples.
 void check(float rate, Tally &t, const char *what) {
     const Snapshot before = snapshot();
     float fast;
     countFast(rate, &fast);
     const Snapshot afterFast = snapshot();
+    restore(before);
+    float viaGateway;
+    drawPoissonCounts(&rate, &viaGateway, 1);
+    const Snapshot afterGateway = snapshot();
     restore(before);
     long double exact = countExactly(rate, nullptr, 0);
     float exactSingle;
@@ -160,13 +166,17 @@ void check(float rate, Tally &t, const char *what) {
         ++t.differences;
     }
     const bool same = bitsOf(fast) == bitsOf(exactSingle) && afterFast.host.refills == host.refills &&
-                      afterFast.pool.remaining == uniformPool.remaining;
+                      afterFast.pool.remaining == uniformPool.remaining &&
+                      bitsOf(viaGateway) == bitsOf(exactSingle) &&
+                      afterGateway.host.refills == host.refills &&
+                      afterGateway.pool.remaining == uniformPool.remaining;
     if (!same) {
         if (++t.differences <= 20) {
             printf("DIFFERENCE %s: rate %.9g (0x%08X): fast %.9g after %ld refills, %d left; "
-                   "loop %.21Lg after %ld refills, %d left\n",
+                   "gateway %.9g after %ld refills, %d left; loop %.21Lg after %ld refills, %d left\n",
                    what, rate, bitsOf(rate), fast, afterFast.host.refills,
-                   afterFast.pool.remaining, exact, host.refills, uniformPool.remaining);
+                   afterFast.pool.remaining, viaGateway, afterGateway.host.refills,
+                   afterGateway.pool.remaining, exact, host.refills, uniformPool.remaining);
         }
     }
 }
