@@ -311,7 +311,7 @@ end
 %! % The photons follow the molecules: per step, the counts' excess
 %! % variance over their mean is Q = B dt (<W^2> - <W>^2)/<W>, from the
 %! % profile's integrals (a small spot, far from the walls).  With exact
-%! % counts in bins of one step, and with the design's bins of ten steps
+%! % counts in bins of one step, and with 'design' counts in bins of ten steps
 %! % whose photons are placed in steps by the timestamps.
 %! prof = velquor_profile ('gaussian3d', 0.25, 0.75);
 %! sp = velquor_species ('D', 100, 'Count', 4, 'Brightness', 2e5);

@@ -39,8 +39,8 @@ def array(f, path, kind):
 
 
 def check(folder, name):
-    with open(os.path.join(folder, name + ".txt"), encoding="utf-8") as spec:
-        unit, duration, channels, description = spec.read().split("\n")[:4]
+    with open(os.path.join(folder, name + ".txt"), encoding="utf-8") as expected:
+        unit, duration, channels, description = expected.read().split("\n")[:4]
     unit, duration, channels = float(unit), float(duration), int(channels)
     given = [np.fromfile(os.path.join(folder, f"{name}.ch{c}.f64"), dtype="<f8") for c in range(channels)]
 

@@ -232,11 +232,11 @@ TEST_F(DyewalkStepper, NanStaysUntilAnAxialExit) {
     EXPECT_EQ(std::vector<float>(p.begin() + 9, p.end()), (std::vector<float>{1, 0, 0}));
 }
 
-// The call as the design writes it, from its six inputs (p0 null: drawn)
+// The call written out step by step, from its six inputs (p0 null: drawn)
 // and the host's samples, in plain extended-precision arithmetic with the C
 // library's sine and cosine: R_f, H_f, sigma, N, the start point, then the
 // walk with its re-entries.
-std::vector<float> designedWalk(double d, double r, double h, double t, double dt, const float *p0,
+std::vector<float> referenceWalk(double d, double r, double h, double t, double dt, const float *p0,
                                 const std::vector<float> &increments, std::deque<float> uniforms) {
     auto next = [&uniforms] {
         const float u = uniforms.front();
@@ -302,7 +302,7 @@ TEST_F(DyewalkStepper, EveryBitFollowsTheDesignsFormulas) {
                                      emu::makeDouble(t), emu::makeDouble(dt)};
         if (given) in.push_back(emu::makeSingles({p0[0], p0[1], p0[2]}, {3, 1}));
         const emu::CallResult res = ok(1, in);
-        const std::vector<float> expected = designedWalk(
+        const std::vector<float> expected = referenceWalk(
             d, r, h, t, dt, given ? p0 : nullptr, increments,
             std::deque<float>(uniforms.begin(), uniforms.end()));
         ASSERT_EQ(expected.size(), 900u);

@@ -1,5 +1,5 @@
 function counts = bin_draws (w, k, share)
-  % Counts as designed, for a piece of whole bins of K steps whose steps
+  % 'design' counts, for a piece of whole bins of K steps whose steps
   % have the expectations W (a column), times SHARE(c) in channel c:
   % poisdraw as it is on each bin's expectation.
   lambda = sum (reshape (w, k, []), 1)';
