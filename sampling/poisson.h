@@ -92,15 +92,19 @@ __attribute__((noinline)) inline void setCountingBand(float lambda, uint32_t bit
     countingBand = CountingBand{bits, e * kBandBelow, e * kBandAbove};
 }
 
+// The band of lambda in force for the counts below.
+inline void useCountingBand(float lambda) {
+    uint32_t bits;
+    memcpy(&bits, &lambda, sizeof bits);
+    if (countingBand.rateBits != bits) setCountingBand(lambda, bits);
+}
+
 // The count of the loop above, for 0 < lambda < 36, in the default control
 // setting, stored to *count: a count decided by the product is below 128,
 // exact in single, and goes straight from the integer; a replayed one is
 // rounded by the x87 unit as every count is. The samples go to `drawn` on
-// the way, for a replay.
+// the way, for a replay. The band of lambda is in force (useCountingBand).
 inline void countFast(float lambda, float *count) {
-    uint32_t bits;
-    memcpy(&bits, &lambda, sizeof bits);
-    if (countingBand.rateBits != bits) setCountingBand(lambda, bits);
     const double below = countingBand.below, above = countingBand.above;
     float drawn[kFastCountSamples];
     double product = 1;
@@ -133,15 +137,13 @@ inline void countFast(float lambda, float *count) {
 // countFast would continue a times and stop at count a, having taken a + 1
 // samples, and so does countShort. Otherwise (a sample not in (0, 1), a
 // product in the band, a count above 2, a pool with fewer than three
-// samples left, a rate whose band is not yet set) it takes nothing and
-// answers false, and countFast counts from the same samples.
+// samples left) it takes nothing and answers false, and countFast counts
+// from the same samples. The band of the rate is in force.
 constexpr float kShortCountRate = 2.0f;
 
-inline bool countShort(float lambda, float *count) {
-    uint32_t bits;
-    memcpy(&bits, &lambda, sizeof bits);
+inline bool countShort(float *count) {
     const int32_t left = uniformPool.remaining;
-    if (countingBand.rateBits != bits || left < 3) return false;
+    if (left < 3) return false;
     const double below = countingBand.below, above = countingBand.above;
     const float *next = uniformPool.data + left;
     const float u1 = next[-1], u2 = next[-2], u3 = next[-3];
@@ -176,7 +178,7 @@ struct RootOfRate {
     volatile long double root;
 };
 
-// One count for the rate lambda, at extended precision, by the design's
+// One count for the rate lambda, at extended precision, by poisdraw's
 // two methods (the counting loop itself below 36); NaN and zero rates come
 // back unchanged and negative ones as the NaN above, drawing nothing. The
 // classes of rates are disjoint, so the normal approximation's test comes
@@ -210,7 +212,8 @@ inline void drawPoissonCounts(const float *rates, float *counts, size_t n) {
     for (size_t i = n; i-- > 0;) {
         const float lambda = rates[i];
         if (fastCounting && lambda > 0 && lambda < kPoissonThreshold) {
-            if (!(lambda < kShortCountRate && countShort(lambda, counts + i))) countFast(lambda, counts + i);
+            useCountingBand(lambda);
+            if (!(lambda < kShortCountRate && countShort(counts + i))) countFast(lambda, counts + i);
             continue;
         }
         storeSingleLast(counts + i, poissonSample(lambda, roots, &control));

@@ -143,6 +143,14 @@ void putNext(const std::vector<float> &samples) {
     for (float u : samples) uniformPool.data[--at] = u;
 }
 
+// The counting loop's count for rate from the stream as it stands, stored
+// to single as the gateway stores it.
+float loopCount(float rate) {
+    float count;
+    storeSingleLast(&count, countExactly(rate, nullptr, 0));
+    return count;
+}
+
 // One rate on the stream as it stands: the fast count, the gateway's loop
 // over that rate alone (its band now set, so below a rate of 2 it tries
 // countShort first), then the loop, each from the same place; the counts as
@@ -150,6 +158,7 @@ void putNext(const std::vector<float> &samples) {
 void check(float rate, Tally &t, const char *what) {
     const Snapshot before = snapshot();
     float fast;
+    useCountingBand(rate);
     countFast(rate, &fast);
     const Snapshot afterFast = snapshot();
     restore(before);
@@ -157,9 +166,7 @@ void check(float rate, Tally &t, const char *what) {
     drawPoissonCounts(&rate, &viaGateway, 1);
     const Snapshot afterGateway = snapshot();
     restore(before);
-    long double exact = countExactly(rate, nullptr, 0);
-    float exactSingle;
-    storeSingle(&exactSingle, exact);
+    const float exactSingle = loopCount(rate);
     ++t.checks;
     if (afterFast.host.refills - before.host.refills >= kRing) {
         printf("a count used more samples than the ring holds\n");
@@ -173,10 +180,10 @@ void check(float rate, Tally &t, const char *what) {
     if (!same) {
         if (++t.differences <= 20) {
             printf("DIFFERENCE %s: rate %.9g (0x%08X): fast %.9g after %ld refills, %d left; "
-                   "gateway %.9g after %ld refills, %d left; loop %.21Lg after %ld refills, %d left\n",
+                   "gateway %.9g after %ld refills, %d left; loop %.9g after %ld refills, %d left\n",
                    what, rate, bitsOf(rate), fast, afterFast.host.refills,
                    afterFast.pool.remaining, viaGateway, afterGateway.host.refills,
-                   afterGateway.pool.remaining, exact, host.refills, uniformPool.remaining);
+                   afterGateway.pool.remaining, exactSingle, host.refills, uniformPool.remaining);
         }
     }
 }
@@ -300,15 +307,13 @@ void otherModes(const std::vector<float> &rates, Tally &t) {
             drawPoissonCounts(&r, &viaGateway, 1);
             const Snapshot after = snapshot();
             restore(before);
-            long double exact = countExactly(r, nullptr, 0);
-            float exactSingle;
-            storeSingle(&exactSingle, exact);
+            const float exactSingle = loopCount(r);
             setX87ControlWord(kX87DefaultControl);
             ++t.checks;
             if (bitsOf(viaGateway) != bitsOf(exactSingle) || after.pool.remaining != uniformPool.remaining) {
                 if (++t.differences <= 20)
-                    printf("DIFFERENCE control word 0x%04X: rate %.9g: %.9g vs loop %.21Lg\n", cw, r,
-                           viaGateway, exact);
+                    printf("DIFFERENCE control word 0x%04X: rate %.9g: %.9g vs loop %.9g\n", cw, r,
+                           viaGateway, exactSingle);
             }
         }
     }
