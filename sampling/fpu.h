@@ -135,6 +135,45 @@ inline long double roundTowardZeroThen(long double x, const uint16_t *control) {
     return r;
 }
 
+// The single at *p, loaded from memory onto the x87 stack (exact).
+inline long double loadSingle(const float *p) {
+    long double r;
+    __asm__("flds %1" : "=t"(r) : "m"(*p));
+    return r;
+}
+
+// x truncated toward zero without a change of control word, for |x| below
+// 2^63: FISTTP (SSE3) stores it truncated as a 64-bit integer whatever the
+// rounding in force, and FILD loads that back exactly; a zero comes back
+// as +0. The loop's common path must not change the control word: with
+// FLDCW in it, and a memory word stored before it and read back after it,
+// a count at rate 36 took eleven times as long in Octave on one machine
+// (docs/performance.md).
+inline long double truncateByStore(long double x) {
+    long double r;
+    int64_t whole;
+    __asm__("fisttpll %1\n\t"
+            "fildll %1"
+            : "=t"(r), "=m"(whole)
+            : "0"(x));
+    return r;
+}
+
+// Whether this processor has FISTTP (SSE3; CPUID leaf 1, ECX bit 0), asked
+// once per module (CPUID traps to the hypervisor in a virtual machine).
+// Every x86-64 processor but the first Athlon 64 and Opteron steppings has
+// it.
+inline int8_t truncatingStoreKnown = -1;  // -1 until asked, then 0 or 1
+
+inline bool hasTruncatingStore() {
+    if (truncatingStoreKnown < 0) {
+        uint32_t a = 1, b, c = 0, d;
+        __asm__("cpuid" : "+a"(a), "=b"(b), "+c"(c), "=d"(d));
+        truncatingStoreKnown = (c & 1u) != 0;
+    }
+    return truncatingStoreKnown != 0;
+}
+
 // Natural logarithm at extended precision: one FYL2X, ln 2 * log2(x).
 // ln 2 is loaded inside the asm (FLDLN2, rounded by the caller's rounding
 // mode, as the literal it replaces was) and consumed by FYL2X: taken as an

@@ -127,6 +127,47 @@ inline void countFast(float lambda, float *count) {
     storeSingleLast(count, countExactly(lambda, drawn, taken));
 }
 
+// The uniform pool's place as the gateway's loop holds it from count to
+// count: in registers, where reading the pool in memory would make each
+// count wait for the store of the one before (a chain through memory). The
+// loop stores the place back after each count it decides itself, and reads
+// the pool again only after a count that may have taken from it otherwise,
+// so the pool in memory is right whenever a refill can end the call.
+struct PoolPlace {
+    int32_t left;       // the pool's remaining
+    const float *data;  // the pool's data
+};
+
+inline PoolPlace placeOf(const RandomPool &pool) { return PoolPlace{pool.remaining, pool.data}; }
+
+// countFast within the pool's current block, at the place the loop holds:
+// it reads the samples where they lie, and the same samples give the same
+// products and the same decision; when the product decides, the samples the
+// loop takes are taken at once. A count that would need the next block, a
+// sample not in (0, 1) and a product in the band take nothing and answer
+// false, and countFast counts from the same samples. The band of the rate
+// is in force.
+inline bool countInBlock(PoolPlace &place, float *count) {
+    const int32_t left = place.left;
+    const int32_t most = left < kFastCountSamples ? left : kFastCountSamples;
+    const double below = countingBand.below, above = countingBand.above;
+    const float *next = place.data + left;
+    double product = 1;
+    for (int32_t n = 0; n < most; ++n) {
+        const float u = next[-1 - n];
+        uint32_t bits;
+        memcpy(&bits, &u, sizeof bits);
+        if (bits - 1u >= 0x3F7FFFFFu) return false;
+        product *= u;
+        if (product > above) continue;
+        if (!(product < below)) return false;
+        place.left = left - (n + 1);
+        *count = static_cast<float>(n);
+        return true;
+    }
+    return false;
+}
+
 // Below a rate of 2, most counts are 0, 1 or 2 and the loop's length is
 // unpredictable: countShort decides such a count without a loop or a branch
 // on the samples. It reads the next three samples without taking them,
@@ -138,14 +179,15 @@ inline void countFast(float lambda, float *count) {
 // samples, and so does countShort. Otherwise (a sample not in (0, 1), a
 // product in the band, a count above 2, a pool with fewer than three
 // samples left) it takes nothing and answers false, and countFast counts
-// from the same samples. The band of the rate is in force.
+// from the same samples. The band of the rate is in force; the pool's place
+// is the loop's (PoolPlace).
 constexpr float kShortCountRate = 2.0f;
 
-inline bool countShort(float *count) {
-    const int32_t left = uniformPool.remaining;
+inline bool countShort(PoolPlace &place, float *count) {
+    const int32_t left = place.left;
     if (left < 3) return false;
     const double below = countingBand.below, above = countingBand.above;
-    const float *next = uniformPool.data + left;
+    const float *next = place.data + left;
     const float u1 = next[-1], u2 = next[-2], u3 = next[-3];
     uint32_t b1, b2, b3;
     memcpy(&b1, &u1, sizeof b1);
@@ -156,16 +198,26 @@ inline bool countShort(float *count) {
     const int32_t a = (p1 > above) + (p2 > above) + (p3 > above);
     const int32_t b = (p1 < below) + (p2 < below) + (p3 < below);
     if (!(inRange & (a + b == 3) & (a < 3))) return false;
-    uniformPool.remaining = left - (a + 1);
+    place.left = left - (a + 1);
     *count = static_cast<float>(a);
     return true;
 }
 
-// The normal approximation for a rate of 36 or more: rate + root * N with
-// one normal sample N, truncated toward zero.
-inline long double normalApproximation(long double rate, long double root,
-                                       const uint16_t *control) {
-    const long double x = rate + root * nextNormal();
+// The normal approximation for the rate at *rate, 36 or more: rate + root
+// * N with one normal sample N, truncated toward zero. For a rate below
+// storeLimit and |N| < 5, x lies between root * (root - 5) >= 6 (the root
+// is at least 6) and 2^62 + 5 * 2^31, and is truncated by a store;
+// storeLimit is 2^62 where the processor has that store, 0 where not. Any
+// other x (a NaN N too) is truncated in the truncating control setting.
+// Both singles go from memory onto the x87 stack.
+inline long double normalApproximation(const float *rate, long double root,
+                                       const uint16_t *control, float storeLimit) {
+    const float *normal = nextSamplePlace(&normalPool, "randn");
+    uint32_t bits;
+    memcpy(&bits, normal, sizeof bits);
+    const long double x = loadSingle(rate) + root * loadSingle(normal);
+    if (__builtin_expect(*rate < storeLimit && (bits & 0x7FFFFFFFu) < 0x40A00000u, 1))  // |N| < 5
+        return truncateByStore(x);
     return roundTowardZeroThen(x, control);
 }
 
@@ -178,13 +230,15 @@ struct RootOfRate {
     volatile long double root;
 };
 
-// One count for the rate lambda, at extended precision, by poisdraw's
+// One count for the rate at *rate, at extended precision, by poisdraw's
 // two methods (the counting loop itself below 36); NaN and zero rates come
 // back unchanged and negative ones as the NaN above, drawing nothing. The
 // classes of rates are disjoint, so the normal approximation's test comes
 // first, one comparison on that path; the tests run on the single rate, in
 // SSE, so that no constant of theirs is loaded onto the x87 stack.
-inline long double poissonSample(float lambda, RootOfRate &roots, const uint16_t *control) {
+inline long double poissonSample(const float *rate, RootOfRate &roots, const uint16_t *control,
+                                 float storeLimit) {
+    const float lambda = *rate;
     if (lambda >= kPoissonThreshold) {
         uint32_t bits;
         memcpy(&bits, &lambda, sizeof bits);
@@ -192,7 +246,7 @@ inline long double poissonSample(float lambda, RootOfRate &roots, const uint16_t
             roots.root = sqrtExtended(lambda);
             roots.rateBits = bits;
         }
-        return normalApproximation(lambda, roots.root, control);
+        return normalApproximation(rate, roots.root, control, storeLimit);
     }
     if (lambda != lambda || lambda == 0) return lambda;
     if (lambda < 0) return undefinedCount();
@@ -201,22 +255,31 @@ inline long double poissonSample(float lambda, RootOfRate &roots, const uint16_t
 
 // counts[i] = the count for rates[i], rounded once to single by the x87 unit
 // (the caller's rounding mode), from the last element to the first: the
-// counts of poissonSample, those below 36 by the fast count when the
-// default control setting is in force. That setting stays as it is
-// throughout (the truncation and the pools' refills put it back), so it is
-// tested once.
+// counts of poissonSample, those below 36 by the fast count (countShort,
+// countInBlock, then countFast) when the default control setting is in
+// force. That setting stays as it is throughout (the truncation and the
+// pools' refills put it back), so it is tested once.
 inline void drawPoissonCounts(const float *rates, float *counts, size_t n) {
     const bool fastCounting = defaultControlInForce();
+    const float storeLimit = hasTruncatingStore() ? 0x1p62f : 0.0f;
     const uint16_t control = x87ControlWord();
     RootOfRate roots{0, 0};
+    PoolPlace place = placeOf(uniformPool);
     for (size_t i = n; i-- > 0;) {
         const float lambda = rates[i];
         if (fastCounting && lambda > 0 && lambda < kPoissonThreshold) {
             useCountingBand(lambda);
-            if (!(lambda < kShortCountRate && countShort(counts + i))) countFast(lambda, counts + i);
-            continue;
+            if ((lambda < kShortCountRate && countShort(place, counts + i)) ||
+                countInBlock(place, counts + i)) {
+                uniformPool.remaining = place.left;
+                continue;
+            }
+            countFast(lambda, counts + i);
+        } else {
+            storeSingleLast(counts + i, poissonSample(rates + i, roots, &control, storeLimit));
+            if (lambda >= kPoissonThreshold) continue;  // the normal pool only
         }
-        storeSingleLast(counts + i, poissonSample(lambda, roots, &control));
+        place = placeOf(uniformPool);
     }
 }
 

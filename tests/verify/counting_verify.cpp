@@ -2,13 +2,16 @@
 //
 // For each rate of a set and each of many sample streams, the count that
 // the gateway's loop takes in the default control setting (countFast: the
-// double product with its replays; below a rate of 2 countShort first, by
-// drawPoissonCounts once the rate's band is set) and the counting loop run alone
-// (countExactly) must store the same single, bit for bit, and leave the
-// uniform pool at the same place: the same samples consumed, refills
-// included. The pools are this program's
-// own: refillPool below plays the host, with generators that stand for the
-// host's rand and for hostile replacements of it.
+// double product with its replays; countInBlock, and below a rate of 2
+// countShort, first, by drawPoissonCounts once the rate's band is set) and
+// the counting loop run alone (countExactly) must store the same single,
+// bit for bit, and leave the uniform pool at the same place: the same
+// samples consumed, refills included. Whole arrays of rates of every class
+// go through the gateway's loop too, against each element computed on its
+// own, with and without the truncation by a store of the normal
+// approximation. The pools are this program's own: refillPool below plays
+// the host, with generators that stand for the host's rand and for hostile
+// replacements of it.
 //
 //   counting_verify          the full run (minutes)
 //   counting_verify --quick  the subset that CTest runs (seconds)
@@ -319,6 +322,105 @@ void otherModes(const std::vector<float> &rates, Tally &t) {
     }
 }
 
+// Normals for the normal approximation: most from a Box-Muller pair, the
+// rest at the edges of the truncation by a store (|N| = 5 and the singles
+// either side), zeros, tiny and huge ones, infinities and NaNs.
+std::vector<float> normalsFor(size_t n, Generator &g) {
+    static const float odd[] = {5.0f, -5.0f, 0x1.3ffffep2f, -0x1.3ffffep2f, 0x1.400002p2f,
+                                -0x1.400002p2f, 0.0f, -0.0f, 0x1p-149f, -0x1p-149f, 0x1p30f,
+                                -0x1p30f, 3e38f, -3e38f, INFINITY, -INFINITY, NAN, -NAN};
+    std::vector<float> v(n);
+    for (float &x : v) {
+        const uint64_t r = g.next();
+        if ((r >> 56) < 24) {
+            x = odd[(r >> 40) % (sizeof odd / sizeof odd[0])];
+        } else {
+            const double u1 = (static_cast<double>(r >> 11) + 1) * 0x1p-53;
+            const double u2 = static_cast<double>(g.next() >> 11) * 0x1p-53;
+            x = static_cast<float>(sqrt(-2 * log(u1)) * cos(6.283185307179586 * u2));
+        }
+    }
+    return v;
+}
+
+// Rates of every class: counting ones (below 2 too), normal-approximation
+// ones up to and beyond 2^62 (where the truncation by a store gives way),
+// zeros, NaNs, negative and infinite rates.
+std::vector<float> mixedRates(size_t n, Generator &g) {
+    static const float odd[] = {36.0f, 0x1.200002p5f, 100.0f, 1e4f, 0x1p24f, 0x1.fffffep61f,
+                                0x1p62f, 0x1p63f, 3e38f, INFINITY, 0.0f, -0.0f, NAN, -1.0f,
+                                0x1p-149f, 35.9f, 1.9f};
+    std::vector<float> v(n);
+    for (float &x : v) {
+        const uint64_t r = g.next();
+        const double u = static_cast<double>(r >> 11) * 0x1p-53;
+        if ((r & 7) == 0)
+            x = odd[(r >> 8) % (sizeof odd / sizeof odd[0])];
+        else if ((r & 7) < 4)
+            x = static_cast<float>(40 * u);
+        else
+            x = static_cast<float>(36 + 1e4 * u * u);
+    }
+    return v;
+}
+
+// Whole arrays through the gateway's loop against each element computed on
+// its own by poissonSample with the truncation in the truncating control
+// setting (the counting loop below 36), from the last element to the first:
+// the same singles, and both pools at the same place afterwards. The loop
+// runs with the truncation by a store (where this processor has it) and as
+// on a processor without it, in the default setting and the directed ones.
+void wholeArrays(int arrays, size_t length, Tally &t) {
+    static const uint16_t modes[] = {kX87DefaultControl, 0x077F, 0x0B7F, 0x0F7F};
+    const bool hasStore = hasTruncatingStore();
+    Generator g{2024};
+    for (int a = 0; a < arrays; ++a) {
+        const std::vector<float> rates = mixedRates(length, g);
+        std::vector<float> normals = normalsFor(length + 1, g);
+        const uint16_t cw = modes[a % 4];
+        startStream(a % 2 ? kHostile : kGrid24, 500 + a, 1 + (a * 4099) % kPoolBlockSize);
+        const Snapshot before = snapshot();
+        normalPool = RandomPool{nullptr, static_cast<int32_t>(normals.size()), normals.data()};
+
+        std::vector<float> expected(length);
+        setX87ControlWord(cw);
+        const uint16_t control = x87ControlWord();
+        RootOfRate roots{0, 0};
+        for (size_t i = length; i-- > 0;)
+            storeSingleLast(&expected[i], poissonSample(&rates[i], roots, &control, 0.0f));
+        setX87ControlWord(kX87DefaultControl);
+        const Snapshot expectedAfter = snapshot();
+        const int32_t normalsLeft = normalPool.remaining;
+
+        for (int8_t store : {int8_t{1}, int8_t{0}}) {
+            if (store && !hasStore) continue;
+            restore(before);
+            normalPool = RandomPool{nullptr, static_cast<int32_t>(normals.size()), normals.data()};
+            truncatingStoreKnown = store;
+            std::vector<float> counts(length);
+            setX87ControlWord(cw);
+            drawPoissonCounts(rates.data(), counts.data(), length);
+            setX87ControlWord(kX87DefaultControl);
+            ++t.checks;
+            size_t first = length;
+            for (size_t i = 0; i < length && first == length; ++i)
+                if (bitsOf(counts[i]) != bitsOf(expected[i])) first = i;
+            if (first < length || uniformPool.remaining != expectedAfter.pool.remaining ||
+                host.refills != expectedAfter.host.refills || normalPool.remaining != normalsLeft) {
+                if (++t.differences <= 20)
+                    printf("DIFFERENCE whole array %d (control word 0x%04X, %s): element %zu, rate %.9g: "
+                           "%.9g vs %.9g; pools %d/%d vs %d/%d\n",
+                           a, cw, store ? "truncation by a store" : "no truncating store", first,
+                           first < length ? rates[first] : 0.0f, first < length ? counts[first] : 0.0f,
+                           first < length ? expected[first] : 0.0f, uniformPool.remaining,
+                           normalPool.remaining, expectedAfter.pool.remaining, normalsLeft);
+            }
+        }
+        truncatingStoreKnown = -1;
+    }
+    normalPool = RandomPool{};
+}
+
 // expNegExtended against the C library's expl (only a yardstick here): the
 // band needs e^-rate within far less than 2^-40.
 double largestExpError(const std::vector<float> &rates) {
@@ -379,11 +481,15 @@ int main(int argc, char **argv) {
 
     repeatedSamples(quick ? 2 : 16, t);
     otherModes(even, t);
+    const long arraysBefore = t.checks;
+    wholeArrays(quick ? 40 : 400, quick ? 5000 : 20000, t);
+    const long arrayChecks = t.checks - arraysBefore;
     const double expError = largestExpError(even);
 
-    printf("counting_verify%s: %ld checks (%ld dense-window, %ld bit-sweep, %ld near the band), "
-           "%ld differences; largest relative difference of expNegExtended from expl %.3g; %.1f s\n",
-           quick ? " --quick" : "", t.checks, denseChecks, sweepChecks, band, t.differences,
+    printf("counting_verify%s: %ld checks (%ld dense-window, %ld bit-sweep, %ld near the band, "
+           "%ld whole arrays), %ld differences; largest relative difference of expNegExtended "
+           "from expl %.3g; %.1f s\n",
+           quick ? " --quick" : "", t.checks, denseChecks, sweepChecks, band, arrayChecks, t.differences,
            expError, static_cast<double>(clock() - start) / CLOCKS_PER_SEC);
     if (expError > 0x1p-50) {
         printf("expNegExtended is further from expl than the band's argument allows\n");
