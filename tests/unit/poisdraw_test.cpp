@@ -144,6 +144,23 @@ TEST_F(Poisdraw, NextCallContinuesWithTheSamplesLeftInTheBlocks) {
     EXPECT_TRUE(second.generatorCalls.empty());
 }
 
+TEST_F(Poisdraw, NormalApproximationTakesEveryElementOfABlockThenTheNext) {
+    // 65538 rates of 100 from the last down: element 2 takes the first
+    // block's element 0 (0.5: 105), elements 1 and 0 the second block's last
+    // two (-0.25: 97, 0.75: 107).
+    std::vector<float> first(65536, 0.0f), second(65536, 0.0f);
+    first[0] = 0.5f;
+    second[65535] = -0.25f;
+    second[65534] = 0.75f;
+    emu::script("randn", first);
+    emu::script("randn", second);
+    emu::CallResult r;
+    const std::vector<float> got = draw(std::vector<float>(65538, 100), &r);
+    EXPECT_EQ((std::vector<float>{got[0], got[1], got[2], got[3], got[65537]}),
+              (std::vector<float>{107, 97, 105, 100, 100}));
+    EXPECT_EQ(generatorCallsOf(r, "randn"), 2);
+}
+
 TEST_F(Poisdraw, CallersRoundingModeIsKeptAndTheTruncationStaysLocal) {
     // 2^25 + 3.5 truncates to 2^25 + 3, which rounds to nearest single as
     // 2^25 + 4; a truncating mode left in force would give 2^25.
