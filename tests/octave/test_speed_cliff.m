@@ -6,10 +6,11 @@
 %
 % A busy machine (a CI runner of two cores, its other tests, a neighbour on
 % the same host) can stretch one call of a pair and not the other, for one
-% measurement. (CTest runs it alone, with freed memory kept in the process:
-% see tests/CMakeLists.txt.) A cliff is in the code and shows every time, so a ratio
-% beyond its limit is measured again, up to four more times with more
-% samples, and only a ratio beyond its limit in every measurement fails.
+% measurement (CTest runs this alone, with freed memory kept in the
+% process: see tests/CMakeLists.txt). A cliff is in the code and shows
+% every time, so a ratio beyond its limit is measured again, up to four
+% more times with more samples, and only a ratio beyond its limit in every
+% measurement fails.
 1;  % a script: the helpers below come first
 
 function b = beyond (r)
