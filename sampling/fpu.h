@@ -11,7 +11,11 @@
 // the compiler has no constant to hoist out of a loop and keep on the x87
 // register stack: ln 2 kept there across poisdraw's loop once made its
 // normal approximation ten times slower on one machine and not on another
-// of the same model (docs/performance.md).
+// of the same model (docs/performance.md). Nor may a loop's common path
+// change the control word (FLDCW): with a memory word stored before the
+// truncation's FLDCW pair and read back after it, the same loop ran eleven
+// times slower on this project's development machine; truncateByStore
+// truncates without it.
 #ifndef SAMPLING_FPU_H
 #define SAMPLING_FPU_H
 
