@@ -99,40 +99,13 @@ inline void useCountingBand(float lambda) {
     if (countingBand.rateBits != bits) setCountingBand(lambda, bits);
 }
 
-// The count of the loop above, for 0 < lambda < 36, in the default control
-// setting, stored to *count: a count decided by the product is below 128,
-// exact in single, and goes straight from the integer; a replayed one is
-// rounded by the x87 unit as every count is. The samples go to `drawn` on
-// the way, for a replay. The band of lambda is in force (useCountingBand).
-inline void countFast(float lambda, float *count) {
-    const double below = countingBand.below, above = countingBand.above;
-    float drawn[kFastCountSamples];
-    double product = 1;
-    int32_t n = 0;
-    for (; n < kFastCountSamples; ++n) {
-        const float u = nextUniform();
-        drawn[n] = u;
-        uint32_t ub;
-        memcpy(&ub, &u, sizeof ub);
-        if (ub - 1u >= 0x3F7FFFFFu) break;  // not in (0, 1): replay
-        product *= u;
-        if (product > above) continue;
-        if (product < below) {
-            *count = static_cast<float>(n);
-            return;
-        }
-        break;  // in the band: replay
-    }
-    const int32_t taken = n < kFastCountSamples ? n + 1 : kFastCountSamples;
-    storeSingleLast(count, countExactly(lambda, drawn, taken));
-}
-
 // The uniform pool's place as the gateway's loop holds it from count to
 // count: in registers, where reading the pool in memory would make each
-// count wait for the store of the one before (a chain through memory). The
-// loop stores the place back after each count it decides itself, and reads
-// the pool again only after a count that may have taken from it otherwise,
-// so the pool in memory is right whenever a refill can end the call.
+// count wait for the store of the one before (a chain through memory). A
+// count that takes samples stores the new place to the pool as well (a
+// store the loop never reads back), and the loop reads the pool again only
+// after a count that may have taken from it otherwise, so the pool in
+// memory is right whenever a refill can end the call.
 struct PoolPlace {
     int32_t left;       // the pool's remaining
     const float *data;  // the pool's data
@@ -140,32 +113,78 @@ struct PoolPlace {
 
 inline PoolPlace placeOf(const RandomPool &pool) { return PoolPlace{pool.remaining, pool.data}; }
 
-// countFast within the pool's current block, at the place the loop holds:
-// it reads the samples where they lie, and the same samples give the same
-// products and the same decision; when the product decides, the samples the
-// loop takes are taken at once. A count that would need the next block, a
-// sample not in (0, 1) and a product in the band take nothing and answer
-// false, and countFast counts from the same samples. The band of the rate
-// is in force.
-inline bool countInBlock(PoolPlace &place, float *count) {
-    const int32_t left = place.left;
-    const int32_t most = left < kFastCountSamples ? left : kFastCountSamples;
+// One sample of the fast count on the running product: 1 while the product
+// stays above the band, 0 once it is below it (the count is decided), -1
+// for a replay (a sample not in (0, 1), or the product in the band).
+inline int32_t productStep(float u, double &product, double below, double above) {
+    uint32_t bits;
+    memcpy(&bits, &u, sizeof bits);
+    if (bits - 1u >= 0x3F7FFFFFu) return -1;
+    product *= u;
+    if (product > above) return 1;
+    return product < below ? 0 : -1;
+}
+
+// The rest of a count that reaches the end of the pool's block undecided:
+// its first `taken` samples, the block's last, left `product` above the
+// band. It goes on through the pool's refill, and since the refill
+// destroys the block, the samples are copied to `drawn` on the way for a
+// replay.
+__attribute__((noinline)) inline void countAcrossBlocks(float lambda, double product, int32_t taken,
+                                                        float *count) {
     const double below = countingBand.below, above = countingBand.above;
+    float drawn[kFastCountSamples];
+    const float *last = uniformPool.data + taken;
+    for (int32_t k = 0; k < taken; ++k) drawn[k] = last[-1 - k];
+    uniformPool.remaining = 0;
+    int32_t n = taken;
+    for (; n < kFastCountSamples; ++n) {
+        const float u = nextUniform();
+        drawn[n] = u;
+        const int32_t step = productStep(u, product, below, above);
+        if (step > 0) continue;
+        if (step == 0) {
+            *count = static_cast<float>(n);
+            return;
+        }
+        break;
+    }
+    const int32_t samples = n < kFastCountSamples ? n + 1 : kFastCountSamples;
+    storeSingleLast(count, countExactly(lambda, drawn, samples));
+}
+
+// The count of the loop above, for 0 < lambda < 36, in the default control
+// setting, stored to *count: a count decided by the product is below 128,
+// exact in single, and goes straight from the integer; a replayed one is
+// rounded by the x87 unit as every count is. It reads the samples where
+// they lie in the pool's block, from the loop's place, and takes them at
+// once when the product decides; a replay takes them from the pool itself,
+// and a count that reaches the end of the block goes on across the refill.
+// The place and the pool are in step on entry and again on return. The
+// band of lambda is in force (useCountingBand).
+inline void countFast(float lambda, PoolPlace &place, float *count) {
+    const double below = countingBand.below, above = countingBand.above;
+    const int32_t left = place.left;
+    const int32_t inBlock = left < kFastCountSamples ? left : kFastCountSamples;
     const float *next = place.data + left;
     double product = 1;
-    for (int32_t n = 0; n < most; ++n) {
-        const float u = next[-1 - n];
-        uint32_t bits;
-        memcpy(&bits, &u, sizeof bits);
-        if (bits - 1u >= 0x3F7FFFFFu) return false;
-        product *= u;
-        if (product > above) continue;
-        if (!(product < below)) return false;
-        place.left = left - (n + 1);
-        *count = static_cast<float>(n);
-        return true;
+    int32_t n = 0;
+    for (; n < inBlock; ++n) {
+        const int32_t step = productStep(next[-1 - n], product, below, above);
+        if (step > 0) continue;
+        if (step == 0) {
+            place.left = left - (n + 1);
+            uniformPool.remaining = place.left;
+            *count = static_cast<float>(n);
+            return;
+        }
+        break;
     }
-    return false;
+    if (n == left && left < kFastCountSamples)
+        countAcrossBlocks(lambda, product, left, count);
+    else
+        storeSingleLast(count, countExactly(lambda, nullptr, 0));  // nothing taken yet
+    place = placeOf(uniformPool);
 }
 
 // Below a rate of 2, most counts are 0, 1 or 2 and the loop's length is
@@ -179,8 +198,8 @@ inline bool countInBlock(PoolPlace &place, float *count) {
 // samples, and so does countShort. Otherwise (a sample not in (0, 1), a
 // product in the band, a count above 2, a pool with fewer than three
 // samples left) it takes nothing and answers false, and countFast counts
-// from the same samples. The band of the rate is in force; the pool's place
-// is the loop's (PoolPlace).
+// from the same samples. The band of the rate is in force; the place is the
+// loop's, and it and the pool stay in step.
 constexpr float kShortCountRate = 2.0f;
 
 inline bool countShort(PoolPlace &place, float *count) {
@@ -199,6 +218,7 @@ inline bool countShort(PoolPlace &place, float *count) {
     const int32_t b = (p1 < below) + (p2 < below) + (p3 < below);
     if (!(inRange & (a + b == 3) & (a < 3))) return false;
     place.left = left - (a + 1);
+    uniformPool.remaining = place.left;
     *count = static_cast<float>(a);
     return true;
 }
@@ -256,9 +276,9 @@ inline long double poissonSample(const float *rate, RootOfRate &roots, const uin
 // counts[i] = the count for rates[i], rounded once to single by the x87 unit
 // (the caller's rounding mode), from the last element to the first: the
 // counts of poissonSample, those below 36 by the fast count (countShort,
-// countInBlock, then countFast) when the default control setting is in
-// force. That setting stays as it is throughout (the truncation and the
-// pools' refills put it back), so it is tested once.
+// then countFast) when the default control setting is in force. That
+// setting stays as it is throughout (the truncation and the pools' refills
+// put it back), so it is tested once.
 inline void drawPoissonCounts(const float *rates, float *counts, size_t n) {
     const bool fastCounting = defaultControlInForce();
     const float storeLimit = hasTruncatingStore() ? 0x1p62f : 0.0f;
@@ -269,17 +289,13 @@ inline void drawPoissonCounts(const float *rates, float *counts, size_t n) {
         const float lambda = rates[i];
         if (fastCounting && lambda > 0 && lambda < kPoissonThreshold) {
             useCountingBand(lambda);
-            if ((lambda < kShortCountRate && countShort(place, counts + i)) ||
-                countInBlock(place, counts + i)) {
-                uniformPool.remaining = place.left;
-                continue;
-            }
-            countFast(lambda, counts + i);
-        } else {
-            storeSingleLast(counts + i, poissonSample(rates + i, roots, &control, storeLimit));
-            if (lambda >= kPoissonThreshold) continue;  // the normal pool only
+            if (!(lambda < kShortCountRate && countShort(place, counts + i)))
+                countFast(lambda, place, counts + i);
+            continue;
         }
-        place = placeOf(uniformPool);
+        storeSingleLast(counts + i, poissonSample(rates + i, roots, &control, storeLimit));
+        // Every path but the normal approximation may have taken uniforms.
+        if (!(lambda >= kPoissonThreshold)) place = placeOf(uniformPool);
     }
 }
 

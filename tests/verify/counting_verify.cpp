@@ -2,16 +2,16 @@
 //
 // For each rate of a set and each of many sample streams, the count that
 // the gateway's loop takes in the default control setting (countFast: the
-// double product with its replays; countInBlock, and below a rate of 2
-// countShort, first, by drawPoissonCounts once the rate's band is set) and
-// the counting loop run alone (countExactly) must store the same single,
-// bit for bit, and leave the uniform pool at the same place: the same
-// samples consumed, refills included. Whole arrays of rates of every class
-// go through the gateway's loop too, against each element computed on its
-// own, with and without the truncation by a store of the normal
-// approximation. The pools are this program's own: refillPool below plays
-// the host, with generators that stand for the host's rand and for hostile
-// replacements of it.
+// double product with its replays, read where the samples lie in the
+// pool's block; below a rate of 2 countShort first, by drawPoissonCounts
+// once the rate's band is set) and the counting loop run alone
+// (countExactly) must store the same single, bit for bit, and leave the
+// uniform pool at the same place: the same samples consumed, refills
+// included. Whole arrays of rates of every class go through the gateway's
+// loop too, against each element computed on its own, with and without
+// the truncation by a store of the normal approximation. The pools are
+// this program's own: refillPool below plays the host, with generators
+// that stand for the host's rand and for hostile replacements of it.
 //
 //   counting_verify          the full run (minutes)
 //   counting_verify --quick  the subset that CTest runs (seconds)
@@ -154,6 +154,17 @@ float loopCount(float rate) {
     return count;
 }
 
+// The gateway loop's count for rate alone, from the stream as it stands,
+// and the place it leaves in *after; the stream is put back where it was.
+float gatewayCount(float rate, Snapshot *after) {
+    const Snapshot before = snapshot();
+    float count;
+    drawPoissonCounts(&rate, &count, 1);
+    *after = snapshot();
+    restore(before);
+    return count;
+}
+
 // One rate on the stream as it stands: the fast count, the gateway's loop
 // over that rate alone (its band now set, so below a rate of 2 it tries
 // countShort first), then the loop, each from the same place; the counts as
@@ -162,20 +173,21 @@ void check(float rate, Tally &t, const char *what) {
     const Snapshot before = snapshot();
     float fast;
     useCountingBand(rate);
-    countFast(rate, &fast);
+    PoolPlace place = placeOf(uniformPool);
+    countFast(rate, place, &fast);
+    const bool inStep = place.left == uniformPool.remaining && place.data == uniformPool.data;
     const Snapshot afterFast = snapshot();
     restore(before);
-    float viaGateway;
-    drawPoissonCounts(&rate, &viaGateway, 1);
-    const Snapshot afterGateway = snapshot();
-    restore(before);
+    Snapshot afterGateway;
+    const float viaGateway = gatewayCount(rate, &afterGateway);
     const float exactSingle = loopCount(rate);
     ++t.checks;
     if (afterFast.host.refills - before.host.refills >= kRing) {
         printf("a count used more samples than the ring holds\n");
         ++t.differences;
     }
-    const bool same = bitsOf(fast) == bitsOf(exactSingle) && afterFast.host.refills == host.refills &&
+    const bool same = inStep && bitsOf(fast) == bitsOf(exactSingle) &&
+                      afterFast.host.refills == host.refills &&
                       afterFast.pool.remaining == uniformPool.remaining &&
                       bitsOf(viaGateway) == bitsOf(exactSingle) &&
                       afterGateway.host.refills == host.refills &&
@@ -304,12 +316,9 @@ void otherModes(const std::vector<float> &rates, Tally &t) {
     for (uint16_t cw : modes) {
         startStream(kGrid24, cw, 1000);
         for (float r : rates) {
-            const Snapshot before = snapshot();
             setX87ControlWord(cw);
-            float viaGateway;
-            drawPoissonCounts(&r, &viaGateway, 1);
-            const Snapshot after = snapshot();
-            restore(before);
+            Snapshot after;
+            const float viaGateway = gatewayCount(r, &after);
             const float exactSingle = loopCount(r);
             setX87ControlWord(kX87DefaultControl);
             ++t.checks;
