@@ -5,9 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-bash "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELQUOR_REQUIRE_OCTAVE=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target dyewalk_octave poisdraw_octave mtcorrelate_octave
+bash "$root/scripts/build_octave.sh"
 octave-cli --norc --quiet --no-history --no-window-system \
   --eval "addpath('$build/octave'); addpath('$root/toolbox'); addpath('$root/tests/accuracy'); accuracy_table('$root/docs/accuracy.md');"
 echo "wrote $root/docs/accuracy.md"

@@ -7,9 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-bash "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELQUOR_REQUIRE_OCTAVE=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target dyewalk_octave poisdraw_octave mtcorrelate_octave
+bash "$root/scripts/build_octave.sh"
 mkdir -p "$build/bench"
 echo "Correlator benchmark..."
 octave-cli --norc --no-history --no-window-system --quiet \

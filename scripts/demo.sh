@@ -7,10 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-bash "$root/scripts/install-deps.sh" --octave
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELQUOR_REQUIRE_OCTAVE=ON \
-  -DVELQUOR_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target dyewalk_octave poisdraw_octave mtcorrelate_octave
+bash "$root/scripts/build_octave.sh" --octave -DVELQUOR_TESTS=OFF
 cd "$root/examples"
 octave-cli --norc --quiet --no-history --no-window-system \
   --eval "addpath('$build/octave'); velquor_demo; disp (''); fcs_example ([], '$build/fcs.png'); \
