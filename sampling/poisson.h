@@ -103,9 +103,9 @@ inline void useCountingBand(float lambda) {
 // count: in registers, where reading the pool in memory would make each
 // count wait for the store of the one before (a chain through memory). A
 // count that takes samples stores the new place to the pool as well (a
-// store the loop never reads back), and the loop reads the pool again only
-// after a count that may have taken from it otherwise, so the pool in
-// memory is right whenever a refill can end the call.
+// store the loop never reads back), and one that lets the pool take them
+// (a replay, a refill) reads the place back, so the pool in memory is
+// right whenever a refill can end the call.
 struct PoolPlace {
     int32_t left;       // the pool's remaining
     const float *data;  // the pool's data
@@ -293,9 +293,10 @@ inline void drawPoissonCounts(const float *rates, float *counts, size_t n) {
                 countFast(lambda, place, counts + i);
             continue;
         }
+        // Rates of 36 or more, zeros, NaNs and negative rates: no uniform is
+        // taken here while the place is in use (without the default setting
+        // it is not used at all).
         storeSingleLast(counts + i, poissonSample(rates + i, roots, &control, storeLimit));
-        // Every path but the normal approximation may have taken uniforms.
-        if (!(lambda >= kPoissonThreshold)) place = placeOf(uniformPool);
     }
 }
 
