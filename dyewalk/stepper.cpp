@@ -97,13 +97,24 @@ int32_t largestMagnitudeBits(const float *v, int64_t count) {
     return largest;
 }
 
-// perStep = 0.99 / reach.
+// The next chunk's increments come fresh from the host's randn, mostly
+// from memory: asked for while this chunk is walked (the walk waits on its
+// chains of additions, not on loads), they are in cache for the scan. The
+// address is formed as an integer, as it may lie past the trajectory's end;
+// a prefetch never faults.
+inline void prefetchNextChunk(const float *col) {
+    __builtin_prefetch(reinterpret_cast<const void *>(reinterpret_cast<uintptr_t>(col) +
+                                                      3 * kChunkSteps * sizeof(float) * 4), 0, 2);
+}
+
+// perStep = 0.99 / reach, perStepRadial = perStep / sqrt(2): both fixed for
+// a chunk, so the division is not on the way to every free block.
 int64_t freeSteps(const Walk &w, long double x, long double y, long double z, double perStep,
-                  int64_t left) {
+                  double perStepRadial, int64_t left) {
     const double xd = static_cast<double>(x), yd = static_cast<double>(y);
     const double zd = static_cast<double>(z);
     const double rho = sqrt(xd * xd + yd * yd);
-    const double radial = (w.radius - rho) * (perStep / kSqrt2) - 1;
+    const double radial = (w.radius - rho) * perStepRadial - 1;
     const double axial = (w.halfLength - fabs(zd)) * perStep - 1;
     if (!(radial >= kMinFreeSteps && axial >= kMinFreeSteps)) return 0;  // also NaN
     const double k = radial < axial ? radial : axial;
@@ -115,6 +126,7 @@ inline void freeBlock(const Walk &w, float *col, float *end, long double &x, lon
                       long double &z) {
     const long double s = w.s;
     for (; col != end; col += 3) {
+        prefetchNextChunk(col);
         x += s * col[0];
         y += s * col[1];
         z += s * col[2];
@@ -130,6 +142,7 @@ inline void testedBlock(const Walk &w, float *col, float *end, long double &x, l
                         long double &z) {
     const long double s = w.s, r2 = w.r2, h = w.h;
     for (; col != end; col += 3) {
+        prefetchNextChunk(col);
         x += s * col[0];
         y += s * col[1];
         z += s * col[2];
@@ -174,7 +187,7 @@ void simulateTrajectory(float *trajectory, float x0, float y0, float z0, float s
         const int64_t chunk = end - col < 3 * kChunkSteps ? (end - col) / 3 : kChunkSteps;
         float *const chunkEnd = col + 3 * chunk;
         bool mayRunFree = false;
-        double perStep = 0;
+        double perStep = 0, perStepRadial = 0;
         if (unscanned > 0) {
             --unscanned;
         } else {
@@ -183,6 +196,7 @@ void simulateTrajectory(float *trajectory, float x0, float y0, float z0, float s
             memcpy(&largest, &bits, sizeof largest);
             const double reach = static_cast<double>(sigma) * largest;
             perStep = 0.99 / reach;
+            perStepRadial = perStep / kSqrt2;
             mayRunFree = bits < 0x7F800000 && reach > 0 && reach >= minReach;
             // Steps too long for a free block even from the centre: the
             // next chunks are likely alike, so they go unscanned.
@@ -194,7 +208,7 @@ void simulateTrajectory(float *trajectory, float x0, float y0, float z0, float s
         }
         while (col != chunkEnd) {
             const int64_t left = (chunkEnd - col) / 3;
-            const int64_t k = mayRunFree ? freeSteps(w, x, y, z, perStep, left) : 0;
+            const int64_t k = mayRunFree ? freeSteps(w, x, y, z, perStep, perStepRadial, left) : 0;
             if (k > 0) {
                 freeBlock(w, col, col + 3 * k, x, y, z);
                 col += 3 * k;
