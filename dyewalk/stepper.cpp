@@ -97,14 +97,16 @@ int32_t largestMagnitudeBits(const float *v, int64_t count) {
     return largest;
 }
 
-// The next chunk's increments come fresh from the host's randn, mostly
-// from memory: asked for while this chunk is walked (the walk waits on its
-// chains of additions, not on loads), they are in cache for the scan. The
-// address is formed as an integer, as it may lie past the trajectory's end;
-// a prefetch never faults.
-inline void prefetchNextChunk(const float *col) {
+// The increments come fresh from the host's randn, mostly from memory.
+// Asked for four chunks (48 KB) ahead while the walk waits on its chains of
+// additions, they are in cache when their chunk is scanned. The address is
+// formed as an integer, as it may lie past the trajectory's end; a prefetch
+// never faults.
+constexpr uintptr_t kPrefetchDistance = 4 * 3 * kChunkSteps * sizeof(float);
+inline void prefetchAhead(const float *col) {
     __builtin_prefetch(reinterpret_cast<const void *>(reinterpret_cast<uintptr_t>(col) +
-                                                      3 * kChunkSteps * sizeof(float) * 4), 0, 2);
+                                                      kPrefetchDistance),
+                       0, 2);
 }
 
 // perStep = 0.99 / reach, perStepRadial = perStep / sqrt(2): both fixed for
@@ -126,7 +128,7 @@ inline void freeBlock(const Walk &w, float *col, float *end, long double &x, lon
                       long double &z) {
     const long double s = w.s;
     for (; col != end; col += 3) {
-        prefetchNextChunk(col);
+        prefetchAhead(col);
         x += s * col[0];
         y += s * col[1];
         z += s * col[2];
@@ -142,7 +144,7 @@ inline void testedBlock(const Walk &w, float *col, float *end, long double &x, l
                         long double &z) {
     const long double s = w.s, r2 = w.r2, h = w.h;
     for (; col != end; col += 3) {
-        prefetchNextChunk(col);
+        prefetchAhead(col);
         x += s * col[0];
         y += s * col[1];
         z += s * col[2];
