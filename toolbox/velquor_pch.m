@@ -32,7 +32,7 @@ function [n, p, Q, Qse] = velquor_pch (counts, varargin)
     error ('velquor:velquor_pch:nargin', '%s: expected a count trace', me);
   end
   r = parse_options (me, struct ('Blocks', 20), varargin);
-  require (counts, 'counts', {'numeric', 'logical'}, {'real', 'vector', 'nonnegative', 'integer'}, me);
+  require (counts, 'counts', {'numeric', 'logical'}, {'real', 'vector', 'nonnegative', 'finite', 'integer'}, me);
   require (r.Blocks, 'Blocks', {'numeric'}, {'real', 'scalar', 'integer', '>=', 2}, me);
   c = double (counts(:));
   n = (0:max (c))';
@@ -80,4 +80,5 @@ end
 
 %!error id=velquor:velquor_pch:counts velquor_pch ([1 2.5 3])
 %!error id=velquor:velquor_pch:counts velquor_pch ([1 -2 3])
+%!error id=velquor:velquor_pch:counts velquor_pch ([1 Inf 3])
 %!error id=velquor:velquor_pch:Blocks velquor_pch ([1 2 3], 'Blocks', 1)
