@@ -54,14 +54,15 @@ function B = velquor_bursts (S, varargin)
   r = parse_options (me, struct ('M', 10, 'Threshold', [], 'MinPhotons', 30), varargin);
   require (r.M, 'M', {'numeric'}, {'real', 'scalar', 'integer', '>=', 2, 'finite'}, me);
   require (r.MinPhotons, 'MinPhotons', {'numeric'}, {'real', 'scalar', 'integer', '>=', 0, 'finite'}, me);
-  if (~ isempty (r.Threshold))
+  threshold = [];
+  if (~ (isnumeric (r.Threshold) && isempty (r.Threshold)))
     require (r.Threshold, 'Threshold', {'numeric'}, {'real', 'scalar', 'positive'}, me);
+    threshold = double (r.Threshold);
   end
   m = double (r.M);
 
   [t, channel] = all_photons (S.Timestamps, me);
   channels = numel (S.Timestamps);
-  threshold = double (r.Threshold);
   if (isempty (threshold))
     threshold = 6 * mean_rate (S, t);
   end
@@ -188,3 +189,4 @@ end
 %!error <S must be a simulation> velquor_bursts (struct ('Counts', 1))
 %!error <counts only> velquor_bursts (struct ('Timestamps', {{[], []}}, 'Options', struct ('Output', 'counts')))
 %!error <finite times> velquor_bursts (struct ('Timestamps', {{[1; NaN]}}))
+%!error id=velquor:velquor_bursts:Threshold velquor_bursts (struct ('Timestamps', {{[1; 2]}}), 'Threshold', {})

@@ -77,9 +77,10 @@ function [tau, G, se, Gs] = velquor_correlate (x, y, varargin)
   % a call, most of a call on a short trace, and is left the message of a
   % failure.
   check (positive_scalar (r.BinTime), r.BinTime, 'BinTime', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
-  check ((islogical (r.Timestamps) || isnumeric (r.Timestamps)) && isscalar (r.Timestamps), ...
-         r.Timestamps, 'Timestamps', {'logical', 'numeric'}, {'scalar'}, me);
-  if (~ (isscalar (r.LagsPerOctave) && any (r.LagsPerOctave == [8 16])))
+  ts = r.Timestamps;
+  check ((islogical (ts) || (isnumeric (ts) && isreal (ts))) && isscalar (ts) && ~ isnan (ts), ...
+         ts, 'Timestamps', {'logical', 'numeric'}, {'scalar', 'real', 'nonnan'}, me);
+  if (~ (isnumeric (r.LagsPerOctave) && isscalar (r.LagsPerOctave) && any (r.LagsPerOctave == [8 16])))
     error ('velquor:velquor_correlate:LagsPerOctave', '%s: ''LagsPerOctave'' must be 8 or 16', me);
   end
   check (positive_scalar (r.Segments) && r.Segments == fix (r.Segments), ...
@@ -87,8 +88,14 @@ function [tau, G, se, Gs] = velquor_correlate (x, y, varargin)
   dt = double (r.BinTime);
   L = double (r.LagsPerOctave);
   K = double (r.Segments);
+  % An empty numeric Y (of any shape) asks for the autocorrelation.
   cross = ~ isempty (y);
-  data = {x, y};
+  if (cross)
+    data = {x, y};
+  else
+    check (isnumeric (y) || islogical (y), y, 'y', {'numeric', 'logical'}, {}, me);
+    data = {x, []};
+  end
   for i = 1:1 + cross
     % Counts are checked for finite nonnegative values in the MEX-function's
     % own pass over them; times here.
@@ -261,6 +268,10 @@ end
 %! [~, G3] = velquor_correlate (t, [], 'Timestamps', true, 'BinTime', dt, 'Duration', bins * dt);
 %! [~, G4] = velquor_correlate (x, [], 'BinTime', dt);
 %! assert (G3, G4, 1e-13);
+%! % Any empty numeric Y is the autocorrelation.
+%! [~, G5] = velquor_correlate (t, zeros (0, 3), 'Timestamps', true, 'BinTime', dt, 'Duration', bins * dt);
+%! [~, G6] = velquor_correlate (x, single (zeros (1, 0)), 'BinTime', dt);
+%! assert ({G5, G6}, {G3, G4});
 
 %!test
 %! % Direction: y copies x 12 bins later, so G(x, y) peaks at +12 bins
@@ -304,6 +315,11 @@ end
 
 %!error <'BinTime' is required> velquor_correlate (1:10, [])
 %!error id=velquor:velquor_correlate:LagsPerOctave velquor_correlate (1:10, [], 'BinTime', 1, 'LagsPerOctave', 4)
+%!error id=velquor:velquor_correlate:LagsPerOctave velquor_correlate (1:10, [], 'BinTime', 1, 'LagsPerOctave', struct ())
+%!error id=velquor:velquor_correlate:Timestamps velquor_correlate (1:10, [], 'BinTime', 1, 'Timestamps', NaN)
+%!error id=velquor:velquor_correlate:Timestamps velquor_correlate (1:10, [], 'BinTime', 1, 'Timestamps', 1i)
+%!error id=velquor:velquor_correlate:y velquor_correlate (1:10, {}, 'BinTime', 1)
+%!error id=velquor:velquor_correlate:y velquor_correlate (1:10, {}, 'BinTime', 1, 'Timestamps', true)
 %!error <same length> velquor_correlate (1:10, 1:9, 'BinTime', 1)
 %!error id=velquor:velquor_correlate:x velquor_correlate ([1 -1 2], [], 'BinTime', 1)
 %!error <sorted> velquor_correlate ([3 1 2], [], 'BinTime', 1, 'Timestamps', true)

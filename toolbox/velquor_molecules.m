@@ -155,7 +155,8 @@ function w = profile_at (prof, P)
       w = exp (single ([-2, -2, -2 * (prof.W0 / prof.Z0)^2] / prof.W0^2) * P.^2);
     otherwise
       w = prof.Eval (P(1,:), P(2,:), P(3,:));
-      if (numel (w) ~= size (P, 2) || ~ all (w(:) >= 0 & w(:) <= 1))
+      if (~ (isnumeric (w) || islogical (w)) || ~ isreal (w) || numel (w) ~= size (P, 2) ...
+          || ~ all (w(:) >= 0 & w(:) <= 1))
         error ('velquor:velquor_molecules:Profile', ...
                'velquor_molecules: the profile must give one value in [0, 1] for each position');
       end
@@ -193,3 +194,5 @@ end
 %!error <'Counts' must be> velquor_molecules (ex, 1, 1, 'Counts', 'fast')
 %!error <'Normals' must be> velquor_molecules (ex, 1, 1, 'Normals', 'float')
 %!error <EX must be> velquor_molecules (struct (), 1, 1)
+%!error <one value in \[0, 1\]> velquor_molecules (setfield (ex, 'Profile', velquor_profile (@(x, y, z) num2cell (x))), 1, 1)
+%!error <one value in \[0, 1\]> velquor_molecules (setfield (ex, 'Profile', velquor_profile (@(x, y, z) 0.5 + 0.1i + 0 * x)), 1, 1)
