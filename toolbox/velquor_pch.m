@@ -35,8 +35,13 @@ function [n, p, Q, Qse] = velquor_pch (counts, varargin)
   require (counts, 'counts', {'numeric', 'logical'}, {'real', 'vector', 'nonnegative', 'finite', 'integer'}, me);
   require (r.Blocks, 'Blocks', {'numeric'}, {'real', 'scalar', 'integer', '>=', 2}, me);
   c = double (counts(:));
-  n = (0:max (c))';
-  p = accumarray (c + 1, 1, [numel(n) 1]) / numel (c);
+  try
+    n = (0:max (c))';
+    p = accumarray (c + 1, 1, [numel(n) 1]) / numel (c);
+  catch err
+    % A count so large that its histogram does not fit in memory.
+    error ('velquor:velquor_pch:counts', '%s: no histogram up to a count of %g: %s', me, max (c), err.message);
+  end
   Q = mandel (c);
   K = double (r.Blocks);
   len = floor (numel (c) / K);
@@ -81,4 +86,5 @@ end
 %!error id=velquor:velquor_pch:counts velquor_pch ([1 2.5 3])
 %!error id=velquor:velquor_pch:counts velquor_pch ([1 -2 3])
 %!error id=velquor:velquor_pch:counts velquor_pch ([1 Inf 3])
+%!error id=velquor:velquor_pch:counts velquor_pch ([1 1e300 3])
 %!error id=velquor:velquor_pch:Blocks velquor_pch ([1 2 3], 'Blocks', 1)

@@ -123,7 +123,7 @@ function S = velquor_simulate (ex, varargin)
   if (ischar (opt.Progress) && strcmpi (opt.Progress, 'auto'))
     show = numel (lit) * ex.Steps > 5e7;
   elseif ((islogical (opt.Progress) || isnumeric (opt.Progress)) && isscalar (opt.Progress) ...
-          && ~ isnan (opt.Progress))
+          && isreal (opt.Progress) && ~ isnan (opt.Progress))
     show = logical (opt.Progress);
   else
     error ('velquor:velquor_simulate:Progress', '%s: ''Progress'' must be true, false or ''auto''', me);
@@ -410,7 +410,8 @@ end
 %!          {ex, 'Seed', -1}, 'Seed'; {ex, 'Seed', 0.5}, 'Seed'; {ex, 'Seed', 2^32}, 'Seed';
 %!          {ex, 'Output', 'photons'}, 'Output'; {ex, 'Workers', 0}, 'Workers';
 %!          {ex, 'Workers', 1.5}, 'Workers'; {ex, 'Cluster', 3}, 'Cluster';
-%!          {ex, 'Progress', 'often'}, 'Progress'; {ex, 'Normals', 'float'}, 'Normals';
+%!          {ex, 'Progress', 'often'}, 'Progress'; {ex, 'Progress', 1i}, 'Progress';
+%!          {ex, 'Normals', 'float'}, 'Normals';
 %!          {ex, 'Counts', 'approx'}, 'Counts'; {ex, 'Colour', 1}, 'options'; {ex, 'Seed'}, 'options'};
 %! clear dyewalk;  rand ('state', 11);  randn ('state', 11);
 %! dyewalk (1, 1, 1, 5, 1);
