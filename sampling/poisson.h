@@ -113,13 +113,20 @@ struct PoolPlace {
 
 inline PoolPlace placeOf(const RandomPool &pool) { return PoolPlace{pool.remaining, pool.data}; }
 
+// Whether u lies in (0, 1): the patterns of the positive singles below 1
+// are 1 .. 0x3F7FFFFF, and every other pattern (zero, one, negatives,
+// NaNs) wraps above them once 1 is taken away.
+inline bool inOpenUnitInterval(float u) {
+    uint32_t bits;
+    memcpy(&bits, &u, sizeof bits);
+    return bits - 1u < 0x3F7FFFFFu;
+}
+
 // One sample of the fast count on the running product: 1 while the product
 // stays above the band, 0 once it is below it (the count is decided), -1
 // for a replay (a sample not in (0, 1), or the product in the band).
 inline int32_t productStep(float u, double &product, double below, double above) {
-    uint32_t bits;
-    memcpy(&bits, &u, sizeof bits);
-    if (bits - 1u >= 0x3F7FFFFFu) return -1;
+    if (!inOpenUnitInterval(u)) return -1;
     product *= u;
     if (product > above) return 1;
     return product < below ? 0 : -1;
@@ -208,11 +215,7 @@ inline bool countShort(PoolPlace &place, float *count) {
     const double below = countingBand.below, above = countingBand.above;
     const float *next = place.data + left;
     const float u1 = next[-1], u2 = next[-2], u3 = next[-3];
-    uint32_t b1, b2, b3;
-    memcpy(&b1, &u1, sizeof b1);
-    memcpy(&b2, &u2, sizeof b2);
-    memcpy(&b3, &u3, sizeof b3);
-    const bool inRange = (b1 - 1u < 0x3F7FFFFFu) & (b2 - 1u < 0x3F7FFFFFu) & (b3 - 1u < 0x3F7FFFFFu);
+    const bool inRange = inOpenUnitInterval(u1) & inOpenUnitInterval(u2) & inOpenUnitInterval(u3);
     const double p1 = u1, p2 = p1 * u2, p3 = p2 * u3;
     const int32_t a = (p1 > above) + (p2 > above) + (p3 > above);
     const int32_t b = (p1 < below) + (p2 < below) + (p3 < below);
