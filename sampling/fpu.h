@@ -149,16 +149,18 @@ inline long double loadSingle(const float *p) {
 // x truncated toward zero without a change of control word, for |x| below
 // 2^63: FISTTP (SSE3) stores it truncated as a 64-bit integer whatever the
 // rounding in force, and FILD loads that back exactly; a zero comes back
-// as +0. The loop's common path must not change the control word: with
-// FLDCW in it, and a memory word stored before it and read back after it,
-// a count at rate 36 took eleven times as long in Octave on one machine
-// (docs/performance.md).
-inline long double truncateByStore(long double x) {
+// as +0. The 8 bytes at scratch are the caller's to overwrite: a loop
+// passes memory that moves with its element, since a fixed place read and
+// written by every element can be slow for the life of the process
+// (docs/performance.md). The loop's common path must not change the
+// control word: with FLDCW in it, and a memory word stored before it and
+// read back after it, a count at rate 36 took eleven times as long in
+// Octave on one machine (docs/performance.md).
+inline long double truncateByStore(long double x, void *scratch) {
     long double r;
-    int64_t whole;
     __asm__("fisttpll %1\n\t"
             "fildll %1"
-            : "=t"(r), "=m"(whole)
+            : "=t"(r), "=m"(*static_cast<char (*)[8]>(scratch))
             : "0"(x));
     return r;
 }

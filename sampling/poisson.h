@@ -99,9 +99,10 @@ inline void useCountingBand(float lambda) {
     if (countingBand.rateBits != bits) setCountingBand(lambda, bits);
 }
 
-// The uniform pool's place as the gateway's loop holds it from count to
-// count: in registers, where reading the pool in memory would make each
-// count wait for the store of the one before (a chain through memory). A
+// A pool's place as the gateway's loop holds it from count to count (the
+// uniform pool's here, the normal pool's in takeNormal below): in
+// registers, where reading the pool in memory would make each count wait
+// for the store of the one before (a chain through memory). A
 // count that takes samples stores the new place to the pool as well (a
 // store the loop never reads back), and one that lets the pool take them
 // (a replay, a refill) reads the place back, so the pool in memory is
@@ -226,32 +227,45 @@ inline bool countShort(PoolPlace &place, float *count) {
     return true;
 }
 
-// The normal approximation for the rate at *rate, 36 or more: rate + root
-// * N with one normal sample N, truncated toward zero. For a rate below
-// storeLimit and |N| < 5, x lies between root * (root - 5) >= 6 (the root
-// is at least 6) and 2^62 + 5 * 2^31, and is truncated by a store;
+// The normal approximation for the rate at *rate, 36 or more, with the
+// normal sample N at *normal: rate + root * N, root the rate's square root,
+// truncated toward zero. For a rate below storeLimit and |N| < 5, x lies
+// between root * (root - 5) >= 6 (the root is at least 6) and 2^62 + 5 *
+// 2^31, and is truncated by a store through the 8 bytes at scratch;
 // storeLimit is 2^62 where the processor has that store, 0 where not. Any
 // other x (a NaN N too) is truncated in the truncating control setting.
-// Both singles go from memory onto the x87 stack.
-inline long double normalApproximation(const float *rate, long double root,
-                                       const uint16_t *control, float storeLimit) {
-    const float *normal = nextSamplePlace(&normalPool, "randn");
+// The singles go from memory onto the x87 stack. The root is taken anew
+// for each element (FSQRT, whose latency the next elements overlap): kept
+// in memory from one element to the next, it would be a fixed place read
+// by every element (see truncateByStore), and held in an x87 register a
+// value of ours on the x87 stack across the loop.
+inline long double normalApproximation(const float *rate, const float *normal,
+                                       const uint16_t *control, float storeLimit, void *scratch) {
     uint32_t bits;
     memcpy(&bits, normal, sizeof bits);
-    const long double x = loadSingle(rate) + root * loadSingle(normal);
+    const long double x = loadSingle(rate) + sqrtExtended(loadSingle(rate)) * loadSingle(normal);
     if (__builtin_expect(*rate < storeLimit && (bits & 0x7FFFFFFFu) < 0x40A00000u, 1))  // |N| < 5
-        return truncateByStore(x);
+        return truncateByStore(x, scratch);
     return roundTowardZeroThen(x, control);
 }
 
-// The square root of the last rate that took the normal approximation, so
-// that elements of one rate take it once. It is kept in memory (volatile):
-// held in an x87 register across the gateway's loop it would be a value of
-// ours on the x87 stack between elements.
-struct RootOfRate {
-    uint32_t rateBits;  // 0 until the first root: +0 never takes that path
-    volatile long double root;
-};
+// The next normal sample's place, taken from a place of the normal pool
+// (the loop's, held in registers), for a load from memory straight into the
+// x87 unit. Each take stores the new count to the pool as well (a store the
+// loop never reads back), so the pool in memory is right whenever a refill
+// of either pool can end the call; an empty place refills the pool and
+// takes up its new block.
+inline const float *takeNormal(PoolPlace &place) {
+    const int32_t c = place.left - 1;
+    if (__builtin_expect(c >= 0, 1)) {
+        place.left = c;
+        normalPool.remaining = c;
+        return place.data + c;
+    }
+    refillPool(&normalPool, "randn");
+    place = placeOf(normalPool);
+    return place.data + place.left;
+}
 
 // One count for the rate at *rate, at extended precision, by poisdraw's
 // two methods (the counting loop itself below 36); NaN and zero rates come
@@ -259,17 +273,12 @@ struct RootOfRate {
 // classes of rates are disjoint, so the normal approximation's test comes
 // first, one comparison on that path; the tests run on the single rate, in
 // SSE, so that no constant of theirs is loaded onto the x87 stack.
-inline long double poissonSample(const float *rate, RootOfRate &roots, const uint16_t *control,
-                                 float storeLimit) {
+inline long double poissonSample(const float *rate, const uint16_t *control, float storeLimit,
+                                 void *scratch) {
     const float lambda = *rate;
     if (lambda >= kPoissonThreshold) {
-        uint32_t bits;
-        memcpy(&bits, &lambda, sizeof bits);
-        if (bits != roots.rateBits) {
-            roots.root = sqrtExtended(lambda);
-            roots.rateBits = bits;
-        }
-        return normalApproximation(rate, roots.root, control, storeLimit);
+        PoolPlace normals = placeOf(normalPool);
+        return normalApproximation(rate, takeNormal(normals), control, storeLimit, scratch);
     }
     if (lambda != lambda || lambda == 0) return lambda;
     if (lambda < 0) return undefinedCount();
@@ -281,13 +290,18 @@ inline long double poissonSample(const float *rate, RootOfRate &roots, const uin
 // counts of poissonSample, those below 36 by the fast count (countShort,
 // then countFast) when the default control setting is in force. That
 // setting stays as it is throughout (the truncation and the pools' refills
-// put it back), so it is tested once.
+// put it back), so it is tested once. Every memory access of an element's
+// normal approximation moves with the element: the truncation's 8 bytes are
+// two elements of counts that do not hold their counts yet (i - 1 and i
+// when i is odd, i - 2 and i - 1 when it is even; element 0, the last,
+// uses a local), and the pools' places are held in registers.
 inline void drawPoissonCounts(const float *rates, float *counts, size_t n) {
     const bool fastCounting = defaultControlInForce();
     const float storeLimit = hasTruncatingStore() ? 0x1p62f : 0.0f;
     const uint16_t control = x87ControlWord();
-    RootOfRate roots{0, 0};
+    int64_t scratchOfFirst;
     PoolPlace place = placeOf(uniformPool);
+    PoolPlace normals = placeOf(normalPool);
     for (size_t i = n; i-- > 0;) {
         const float lambda = rates[i];
         if (fastCounting && lambda > 0 && lambda < kPoissonThreshold) {
@@ -296,10 +310,16 @@ inline void drawPoissonCounts(const float *rates, float *counts, size_t n) {
                 countFast(lambda, place, counts + i);
             continue;
         }
-        // Rates of 36 or more, zeros, NaNs and negative rates: no uniform is
-        // taken here while the place is in use (without the default setting
-        // it is not used at all).
-        storeSingleLast(counts + i, poissonSample(rates + i, roots, &control, storeLimit));
+        void *scratch = i > 0 ? static_cast<void *>(counts + ((i - 1) & ~size_t{1})) : &scratchOfFirst;
+        if (lambda >= kPoissonThreshold) {
+            storeSingleLast(counts + i, normalApproximation(rates + i, takeNormal(normals), &control,
+                                                            storeLimit, scratch));
+            continue;
+        }
+        // Zeros, NaNs and negative rates, and without the default setting the
+        // rates below 36: no uniform is taken here while the place is in use
+        // (without the default setting it is not used at all).
+        storeSingleLast(counts + i, poissonSample(rates + i, &control, storeLimit, scratch));
     }
 }
 

@@ -43,22 +43,6 @@ inline float nextSample(RandomPool *pool, const char *generator) {
     return refillPool(pool, generator);
 }
 
-// The same, as the sample's place in the pool's block, for a load from
-// memory straight into the x87 unit (a value in an SSE register would go
-// through a store and a reload to get there). nextSample is not written
-// through it: that way (refillPool then returning nothing) poisdraw's
-// counts at rates 5, 35.9 and 36 took 3 to 5 % longer in Octave, its loop
-// compiled differently.
-inline const float *nextSamplePlace(RandomPool *pool, const char *generator) {
-    const int32_t c = pool->remaining - 1;
-    if (__builtin_expect(c >= 0, 1)) {
-        pool->remaining = c;
-        return pool->data + c;
-    }
-    refillPool(pool, generator);
-    return pool->data + (kPoolBlockSize - 1);
-}
-
 inline float nextUniform() { return nextSample(&uniformPool, "rand"); }
 inline float nextNormal() { return nextSample(&normalPool, "randn"); }
 

@@ -394,9 +394,9 @@ void wholeArrays(int arrays, size_t length, Tally &t) {
         std::vector<float> expected(length);
         setX87ControlWord(cw);
         const uint16_t control = x87ControlWord();
-        RootOfRate roots{0, 0};
+        int64_t scratch;
         for (size_t i = length; i-- > 0;)
-            storeSingleLast(&expected[i], poissonSample(&rates[i], roots, &control, 0.0f));
+            storeSingleLast(&expected[i], poissonSample(&rates[i], &control, 0.0f, &scratch));
         setX87ControlWord(kX87DefaultControl);
         const Snapshot expectedAfter = snapshot();
         const int32_t normalsLeft = normalPool.remaining;
