@@ -310,6 +310,8 @@ inline void drawPoissonCounts(const float *rates, float *counts, size_t n) {
                 countFast(lambda, place, counts + i);
             continue;
         }
+        // Formed here for both paths below: formed inside the next branch, the
+        // compiler kept counts on the stack and read it back for every element.
         void *scratch = i > 0 ? static_cast<void *>(counts + ((i - 1) & ~size_t{1})) : &scratchOfFirst;
         if (lambda >= kPoissonThreshold) {
             storeSingleLast(counts + i, normalApproximation(rates + i, takeNormal(normals), &control,
