@@ -1,4 +1,5 @@
 #include "correlator.h"
+#include "whole_counts.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -398,6 +399,16 @@ std::vector<LagSums> correlateDense(const double *x, const double *y, int64_t bi
     if (valid) *valid = true;
     const bool same = x == y;
     const int64_t L = lagsPerOctave;
+    WholeRest rest;
+    if (correlateWholeCounts(x, y, bins, L, maxLag, out, &rest)) {
+        // Whole counts (valid ones); levels whose sums outgrew 16 bits go
+        // on in doubles, in place.
+        double *rx = rest.x.data();
+        double *ry = same ? rx : rest.y.data();
+        for (int64_t n = rest.bins, width = rest.width; n > 0; n >>= 1, width <<= 1)
+            if (!levelDense(rx, ry, n, L, L + 1, width, maxLag, rx, same ? nullptr : ry, out)) break;
+        return out;
+    }
     // The later levels in one buffer per trace, each summed in place from
     // the one before during its own pass.
     // (Left unset: each pass writes its bins before the next reads them.)

@@ -34,7 +34,7 @@ cp "$root"/mexhost/*.h "$pkg/src/mexhost/"
 cp "$root"/sampling/*.h "$root"/sampling/*.cpp "$pkg/src/sampling/"
 cp "$root"/dyewalk/*.h "$root"/dyewalk/*.cpp "$pkg/src/dyewalk/"
 cp "$root"/poisdraw/*.cpp "$pkg/src/poisdraw/"
-mkdir -p "$pkg/src/mtcorrelate" && cp "$root"/mtcorrelate/*.h "$root"/mtcorrelate/*.cpp "$pkg/src/mtcorrelate/" \
+mkdir -p "$pkg/src/mtcorrelate" && cp "$root"/mtcorrelate/*.h "$root"/mtcorrelate/*.inc "$root"/mtcorrelate/*.cpp "$pkg/src/mtcorrelate/" \
   && cp "$root/mtcorrelate/mtcorrelate.m" "$pkg/inst/"
 mkdir -p "$pkg/src/photonhdf5" && cp "$root/photonhdf5/gateway.cpp" "$pkg/src/photonhdf5/" && cp "$root/photonhdf5/photonhdf5.m" "$pkg/inst/"
 cp "$root/dyewalk/dyewalk.m" "$root/poisdraw/poisdraw.m" "$pkg/inst/"

@@ -73,18 +73,23 @@ function [tau, G, se, Gs] = velquor_correlate (x, y, varargin)
   if (isempty (r.BinTime))
     error ('velquor:velquor_correlate:BinTime', '%s: ''BinTime'' is required', me);
   end
-  % Each check is a plain test first: validateattributes costs about 0.1 ms
-  % a call, most of a call on a short trace, and is left the message of a
-  % failure.
-  check (positive_scalar (r.BinTime), r.BinTime, 'BinTime', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
+  % Each check is a plain test first, written out where it is made: every
+  % builtin, function call and cell of names costs microseconds, the sum of
+  % them most of a call on a short trace; validateattributes (about 0.1 ms)
+  % is left the message of a failure.
+  if (~ positive_scalar (r.BinTime))
+    require (r.BinTime, 'BinTime', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
+  end
   ts = r.Timestamps;
-  check ((islogical (ts) || (isnumeric (ts) && isreal (ts))) && isscalar (ts) && ~ isnan (ts), ...
-         ts, 'Timestamps', {'logical', 'numeric'}, {'scalar', 'real', 'nonnan'}, me);
+  if (~ ((islogical (ts) || (isnumeric (ts) && isreal (ts))) && isscalar (ts) && ~ isnan (ts)))
+    require (ts, 'Timestamps', {'logical', 'numeric'}, {'scalar', 'real', 'nonnan'}, me);
+  end
   if (~ (isnumeric (r.LagsPerOctave) && isscalar (r.LagsPerOctave) && any (r.LagsPerOctave == [8 16])))
     error ('velquor:velquor_correlate:LagsPerOctave', '%s: ''LagsPerOctave'' must be 8 or 16', me);
   end
-  check (positive_scalar (r.Segments) && r.Segments == fix (r.Segments), ...
-         r.Segments, 'Segments', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1}, me);
+  if (~ (positive_scalar (r.Segments) && r.Segments == fix (r.Segments)))
+    require (r.Segments, 'Segments', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1}, me);
+  end
   dt = double (r.BinTime);
   L = double (r.LagsPerOctave);
   K = double (r.Segments);
@@ -93,21 +98,24 @@ function [tau, G, se, Gs] = velquor_correlate (x, y, varargin)
   if (cross)
     data = {x, y};
   else
-    check (isnumeric (y) || islogical (y), y, 'y', {'numeric', 'logical'}, {}, me);
+    if (~ (isnumeric (y) || islogical (y)))
+      require (y, 'y', {'numeric', 'logical'}, {}, me);
+    end
     data = {x, []};
   end
   for i = 1:1 + cross
     % Counts are checked for finite nonnegative values in the MEX-function's
     % own pass over them; times here.
-    if (r.Timestamps)
-      checks = {'real', 'vector', 'finite', 'nonnegative'};
-    else
-      checks = {'real', 'vector'};
-    end
     v = data{i};
-    check (~ r.Timestamps && (isnumeric (v) || islogical (v)) && isreal (v) && isvector (v), ...
-           v, char ('x' + i - 1), {'numeric', 'logical'}, checks, me);
-    data{i} = double (data{i}(:));
+    if (r.Timestamps || ~ ((isnumeric (v) || islogical (v)) && isreal (v) && isvector (v)))
+      if (r.Timestamps)
+        checks = {'real', 'vector', 'finite', 'nonnegative'};
+      else
+        checks = {'real', 'vector'};
+      end
+      require (v, char ('x' + i - 1), {'numeric', 'logical'}, checks, me);
+    end
+    data{i} = double (v(:));
   end
   if (r.Timestamps)
     for i = 1:1 + cross
@@ -121,7 +129,9 @@ function [tau, G, se, Gs] = velquor_correlate (x, y, varargin)
     if (isempty (r.Duration))
       bins = last;
     else
-      check (positive_scalar (r.Duration), r.Duration, 'Duration', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
+      if (~ positive_scalar (r.Duration))
+        require (r.Duration, 'Duration', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
+      end
       bins = round (double (r.Duration) / dt);
       if (bins < last)
         error ('velquor:velquor_correlate:Duration', '%s: photons lie beyond ''Duration''', me);
@@ -139,8 +149,9 @@ function [tau, G, se, Gs] = velquor_correlate (x, y, varargin)
   if (isempty (r.MaxLag))
     maxlag = max (1, floor (bins / 20));
   else
-    check (isnumeric (r.MaxLag) && isreal (r.MaxLag) && isscalar (r.MaxLag) && r.MaxLag > 0, ...
-           r.MaxLag, 'MaxLag', {'numeric'}, {'real', 'scalar', 'positive'}, me);
+    if (~ (isnumeric (r.MaxLag) && isreal (r.MaxLag) && isscalar (r.MaxLag) && r.MaxLag > 0))
+      require (r.MaxLag, 'MaxLag', {'numeric'}, {'real', 'scalar', 'positive'}, me);
+    end
     maxlag = max (1, min (floor (double (r.MaxLag) / dt + 1e-9), bins - 1));
   end
 
@@ -149,8 +160,9 @@ function [tau, G, se, Gs] = velquor_correlate (x, y, varargin)
   else
     M = [];
   end
+  pieces = nargout > 2 && (isargout (3) || isargout (4));
   try
-    if (isargout (3) || isargout (4))
+    if (pieces)
       [R, Gs] = mtcorrelate (data{1}, data{2}, L, maxlag, M, K);
     else
       R = mtcorrelate (data{1}, data{2}, L, maxlag, M);
@@ -163,7 +175,7 @@ function [tau, G, se, Gs] = velquor_correlate (x, y, varargin)
   end
   tau = R(:, 1) * dt;
   G = R(:, 2) .* R(:, 5) ./ (R(:, 3) .* R(:, 4)) - 1;
-  if (isargout (3) || isargout (4))
+  if (pieces)
     % The standard error of the mean of the pieces' G, over the pieces
     % long enough for the lag.
     held = isfinite (Gs);
@@ -174,13 +186,6 @@ function [tau, G, se, Gs] = velquor_correlate (x, y, varargin)
     d(~ held) = 0;
     se = sqrt (sum (d, 2) ./ (n - 1) ./ n);
     se(n < 2) = NaN;
-  end
-end
-
-function check (ok, value, name, classes, attributes, caller)
-  % The full check, and its error, only where the plain test failed.
-  if (~ ok)
-    require (value, name, classes, attributes, caller);
   end
 end
 

@@ -2,6 +2,7 @@
 // the trace) against each other and against the definition written out,
 // on random traces of awkward lengths; and the checks of its input.
 #include "correlator.h"
+#include "whole_counts.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,70 @@ TEST(Correlator, BothWaysAddInTheSameOrderForFractionalCounts) {
                     const auto sparse = correlate(streamOf(x), streamOf(y), same, bins, L, bins);
                     const auto dense = correlateDense(x.data(), same ? x.data() : y.data(), bins, L, bins);
                     expectSame(dense, sparse, true);
+                }
+            }
+        }
+    }
+}
+
+TEST(Correlator, WholeCountsAgreeWithThePhotonWalkBitForBit) {
+    // Whole counts of each size the dense way treats apart: up to 31
+    // (8-bit products), up to 2047 (16-bit), 2047 next to 2047 (a later
+    // level's sums outgrow 16 bits and go on in doubles) and 2048 (doubles
+    // throughout), drawn or the largest in every bin (the sums held in
+    // narrow lanes at their fullest); one fraction or one bad count in a
+    // late chunk. Over several chunks and awkward lengths, with AVX2 where
+    // the processor has it and with SSE2 alone, against the
+    // photon-by-photon way.
+    std::mt19937 g(5);
+    for (int most : {1, 31, 32, 2047, 2048}) {
+        for (size_t n : {5, 2047, 6151}) {
+            for (int late : {0, 1, 2, 3}) {   // as drawn, a fraction, a NaN; 3: full
+                for (bool same : {true, false}) {
+                    std::bernoulli_distribution photon(late == 3 ? 1.0 : 0.4);
+                    std::uniform_int_distribution<int> count(late == 3 ? most : 1, most);
+                    std::vector<double> x(n), y(n);
+                    for (size_t i = 0; i < n; ++i) {
+                        x[i] = photon(g) ? count(g) : 0.0;
+                        y[i] = photon(g) ? count(g) : 0.0;
+                    }
+                    x[n / 2] = y[n / 3] = most;
+                    if (most == 2047 && n > 4) x[2] = x[3] = most;
+                    if (late == 1 && n > 5000) (same ? x : y)[5000] = 0.5;
+                    if (late == 2 && n > 5000) (same ? x : y)[5000] = std::nan("");
+                    const double *yv = same ? x.data() : y.data();
+                    const int64_t bins = static_cast<int64_t>(n);
+                    for (int L : {8, 16}) {
+                        for (int64_t maxLag : {int64_t{40}, bins}) {
+                            SCOPED_TRACE(testing::Message() << "most " << most << " n " << n << " late " << late
+                                                            << " same " << same << " L " << L << " maxLag "
+                                                            << maxLag);
+                            bool valid = false;
+                            const auto dense = correlateDense(x.data(), yv, bins, L, maxLag, &valid);
+                            if (late == 2 && n > 5000) {
+                                EXPECT_FALSE(valid);
+                                continue;
+                            }
+                            ASSERT_TRUE(valid);
+                            const auto sparse = correlate(streamOf(x), streamOf(same ? x : y), same, bins, L, maxLag);
+                            expectSame(dense, sparse, true);
+                            std::vector<LagSums> narrow;
+                            WholeRest rest;
+                            const bool whole = correlateWholeCounts(x.data(), yv, bins, L, maxLag, narrow, &rest, false);
+                            EXPECT_EQ(whole, most <= 2047 && !(late == 1 && n > 5000));
+                            if (!whole) continue;
+                            // In SSE2 alone, the rows up to where doubles take over.
+                            ASSERT_LE(narrow.size(), sparse.size());
+                            expectSame(narrow, std::vector<LagSums>(sparse.begin(), sparse.begin() + narrow.size()),
+                                       true);
+                            if (rest.bins == 0) {
+                                EXPECT_EQ(narrow.size(), sparse.size());
+                            }
+                            if (most == 2047 && maxLag == bins && n > 2000) {
+                                EXPECT_GT(rest.bins, 0);
+                            }
+                        }
+                    }
                 }
             }
         }
