@@ -1,11 +1,12 @@
 // The dense correlator for traces of whole counts: each level held in 16-bit
-// integers and multiplied eight pairs to an instruction (PMADDWD). Whole
-// numbers add exactly in any order (every sum here stays below 2^53), so the
-// result is bit for bit the one of the bin-by-bin pass in doubles.
+// integers and multiplied with integer multiply-adds, 8 pairs to an SSE2
+// instruction (PMADDWD), 16 with AVX2, 32 on bytes (VPMADDUBSW) where a
+// level's counts are small. Whole numbers add exactly in any order (every
+// sum here stays below 2^53), so the result is bit for bit the one of the
+// bin-by-bin pass in doubles.
 #include "whole_counts.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 #include <immintrin.h>
@@ -16,7 +17,7 @@ namespace {
 // two pairs of counts of up to kMostCount each: 256 * 2 * 2047^2 < 2^31.
 constexpr int kMostCount = 2047;
 constexpr int64_t kChunk = 2048;
-// Counts a first level may hold for its products in 8-bit pairs.
+// Counts a level may hold for its products in 8-bit pairs (AVX2).
 constexpr int kMostByte = 31;
 // Zeros after a level's bins: the last vectors of bins, rounded up to 32,
 // and their partners up to 2L = 32 bins and one vector on read zeros,
@@ -225,7 +226,9 @@ bool correlateWholeCounts(const double *x, const double *y, int64_t bins, int64_
         const bool next = 2 * L * width <= maxLag && 2 * L < n;
         int64_t totalA, totalB;
         int most = 0;
-        const auto level = bytes ? avx2::wholeLevel<true> : wide ? avx2::wholeLevel<false> : sse2::wholeLevel<false>;
+        const auto level = bytes ? avx2::wholeLevel<true>
+                           : wide ? avx2::wholeLevel<false>
+                                  : sse2::wholeLevel<false>;
         level(a, b, n, first, count, products, &totalA, &totalB, next, &most);
         int64_t early = totalA, late = totalB;
         for (int64_t q = 1; q < first && q <= edge; ++q) {
