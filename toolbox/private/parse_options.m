@@ -2,24 +2,41 @@ function r = parse_options (caller, defaults, args)
   % Name-value pairs of ARGS over the struct DEFAULTS, names matched without
   % regard to case; an unknown name or an odd count is an error under
   % velquor:<caller>:options.  The values are checked by the caller.
-  names = fieldnames (defaults);
   % The usual call, whole names in pairs, is read here directly: the
   % inputParser costs milliseconds a call, which callers in loops feel.
-  % Anything else goes through it, for its checks and messages.
-  if (mod (numel (args), 2) == 0 && all (cellfun ('isclass', args(1:2:end), 'char')))
+  % A name written as in DEFAULTS is found with isfield; only another
+  % spelling asks for the list of names (fieldnames costs more than the
+  % rest of a usual call). Anything else goes through the inputParser,
+  % for its checks and messages.
+  names = {};
+  if (mod (numel (args), 2) == 0)
     r = defaults;
     known = true;
     for i = 1:2:numel (args)
-      k = find (strcmpi (args{i}, names));
-      if (numel (k) ~= 1)
+      name = args{i};
+      if (~ (ischar (name) && isrow (name)))
         known = false;
         break;
+      elseif (isfield (defaults, name))
+        r.(name) = args{i + 1};
+      else
+        if (isempty (names))
+          names = fieldnames (defaults);
+        end
+        k = find (strcmpi (name, names));
+        if (numel (k) ~= 1)
+          known = false;
+          break;
+        end
+        r.(names{k}) = args{i + 1};
       end
-      r.(names{k}) = args{i + 1};
     end
     if (known)
       return;
     end
+  end
+  if (isempty (names))
+    names = fieldnames (defaults);
   end
   p = inputParser ();
   p.FunctionName = caller;
@@ -35,3 +52,23 @@ function r = parse_options (caller, defaults, args)
   end
   r = p.Results;
 end
+
+%!test
+%! d = struct ('BinTime', [], 'MaxLag', 3, 'Segments', 10);
+%! % Names as in the defaults, in another case, mixed; the last of a repeat holds.
+%! r = parse_options ('f', d, {'BinTime', 1e-6, 'maxlag', 7});
+%! assert (r, struct ('BinTime', 1e-6, 'MaxLag', 7, 'Segments', 10));
+%! r = parse_options ('f', d, {'SEGMENTS', {2}, 'Segments', 'x', 'BinTime', []});
+%! assert (r, struct ('BinTime', [], 'MaxLag', 3, 'Segments', 'x'));
+%! assert (parse_options ('f', d, {}), d);
+%!test
+%! d = struct ('BinTime', [], 'MaxLag', 3);
+%! cases = {{'Bin', 1}, {'BinTime'}, {1, 2}, {'BinTime', 1, 'Other', 2}, {['Bi'; 'nT'], 1}, {'', 1}};
+%! for i = 1:numel (cases)
+%!   try
+%!     parse_options ('f', d, cases{i});
+%!     error ('accepted case %d', i);
+%!   catch err
+%!     assert (err.identifier, 'velquor:f:options');
+%!   end
+%! end
