@@ -68,6 +68,17 @@ function [tau, G, se, Gs] = velquor_correlate (x, y, varargin)
   if (nargin < 2)
     error ('velquor:velquor_correlate:nargin', '%s: expected X, Y and options (Y = [] for the autocorrelation)', me);
   end
+  % The usual call (counts in doubles, plain options, G alone) is read,
+  % checked and correlated by the MEX-function in one go: each statement
+  % here costs microseconds, a fifth of such a call on a dense trace. It
+  % returns nothing for any other call, which is read, checked and worded
+  % below.
+  if (nargout < 3)
+    [tau, G] = mtcorrelate (x, y, varargin);
+    if (~ isempty (tau))
+      return;
+    end
+  end
   r = parse_options (me, struct ('BinTime', [], 'Timestamps', false, 'LagsPerOctave', 8, ...
                                  'MaxLag', [], 'Segments', 10, 'Duration', []), varargin);
   if (isempty (r.BinTime))
@@ -318,6 +329,36 @@ end
 %! [tau, G] = velquor_correlate (zeros (50, 1), [], 'BinTime', 1);
 %! assert (all (isnan (G)));
 
+%!test
+%! % The usual call, read in the MEX-function, gives exactly what the full
+%! % reading gives (asked for the standard errors, a call the MEX-function
+%! % leaves to it), for option lists it takes and ones it leaves alone;
+%! % names in any case, the last of a repeat holding.
+%! clear poisdraw; rand ('state', 3); randn ('state', 3);
+%! x = double (poisdraw (single (2 * rand (5000, 1))));
+%! y = double (poisdraw (single (0.02 * ones (5000, 1))));
+%! opts = {{'BinTime', 1e-6}, {'bintime', 1e-6, 'MAXLAG', 2e-4}, {'BinTime', 2, 'MaxLag', Inf}, ...
+%!         {'BinTime', 1e-6, 'MaxLag', []}, {'BinTime', 1, 'MaxLag', 64, 'LagsPerOctave', 16}, ...
+%!         {'BinTime', 1, 'Timestamps', false, 'Segments', 3, 'Duration', 'ignored for counts'}, ...
+%!         {'BinTime', 1, 'Timestamps', 0, 'MaxLag', 5, 'MaxLag', 300}, {'BinTime', 0.1, 'MaxLag', 0.3}, ...
+%!         {'BinTime', single(1)}, {'BinTime', 1, 'LagsPerOctave', int8(8)}, {'BinTime', 1, 'MaxLag', int16(40)}};
+%! traces = {x, []; x', []; y, []; x, y; y, x; x > 1, []; single(x), []; x + 0.5, []};
+%! for i = 1:numel (opts)
+%!   for j = 1:rows (traces)
+%!     [tau, G] = velquor_correlate (traces{j, :}, opts{i}{:});
+%!     [tau2, G2, se] = velquor_correlate (traces{j, :}, opts{i}{:});
+%!     assert (isequal (tau, tau2) && isequal (G, G2), 'options %d, trace %d', i, j);
+%!   end
+%! end
+%! [tau, G] = mtcorrelate (x, [], {'BinTime', 1e-6});
+%! assert (numel (tau) > 16 && size (G, 2) == 1);
+%! for k = {{'BinTime', single(1)}, {'BinTime', 1, 'Timestamps', true}, {'BinTime', 1, 'Bogus', 2}, ...
+%!          {'BinTime'}, {'Segments', 2}, {'BinTime', 1, 'MaxLag', NaN}, {'BinTime', -1}}
+%!   [tau, G] = mtcorrelate (x, [], k{1});
+%!   assert (isempty (tau) && isempty (G));
+%! end
+%! assert (isempty (mtcorrelate ([1 -1 2], [], {'BinTime', 1})));
+%! assert (isempty (mtcorrelate (x, y(1:10), {'BinTime', 1})));
 %!error <'BinTime' is required> velquor_correlate (1:10, [])
 %!error id=velquor:velquor_correlate:LagsPerOctave velquor_correlate (1:10, [], 'BinTime', 1, 'LagsPerOctave', 4)
 %!error id=velquor:velquor_correlate:LagsPerOctave velquor_correlate (1:10, [], 'BinTime', 1, 'LagsPerOctave', struct ())

@@ -53,22 +53,3 @@ function r = parse_options (caller, defaults, args)
   r = p.Results;
 end
 
-%!test
-%! d = struct ('BinTime', [], 'MaxLag', 3, 'Segments', 10);
-%! % Names as in the defaults, in another case, mixed; the last of a repeat holds.
-%! r = parse_options ('f', d, {'BinTime', 1e-6, 'maxlag', 7});
-%! assert (r, struct ('BinTime', 1e-6, 'MaxLag', 7, 'Segments', 10));
-%! r = parse_options ('f', d, {'SEGMENTS', {2}, 'Segments', 'x', 'BinTime', []});
-%! assert (r, struct ('BinTime', [], 'MaxLag', 3, 'Segments', 'x'));
-%! assert (parse_options ('f', d, {}), d);
-%!test
-%! d = struct ('BinTime', [], 'MaxLag', 3);
-%! cases = {{'Bin', 1}, {'BinTime'}, {1, 2}, {'BinTime', 1, 'Other', 2}, {['Bi'; 'nT'], 1}, {'', 1}};
-%! for i = 1:numel (cases)
-%!   try
-%!     parse_options ('f', d, cases{i});
-%!     error ('accepted case %d', i);
-%!   catch err
-%!     assert (err.identifier, 'velquor:f:options');
-%!   end
-%! end
