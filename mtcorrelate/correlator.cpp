@@ -155,14 +155,13 @@ void coarsen(const Stream &s, int64_t coarseBins, Stream &c) {
 namespace {
 
 // The levels from `level` on, for streams x and y of that level (`bins`
-// bins of `width` finest bins each), appended to out.
-void correlateLevels(const Stream &x0, const Stream &y0, bool same, int64_t bins, int64_t L,
-                     int64_t maxLag, int level, std::vector<LagSums> &out) {
-    // The given streams for the first level, then their sums, level by
-    // level in the same memory.
-    Stream xl, yl;
-    const Stream *x = &x0;
-    const Stream *y = same ? &x0 : &y0;
+// bins of `width` finest bins each), appended to out. Each level is summed
+// into the next in the streams' own memory (fresh memory costs a page
+// fault for every page, and zeroing).
+void correlateLevels(Stream &x0, Stream &y0, bool same, int64_t bins, int64_t L, int64_t maxLag, int level,
+                     std::vector<LagSums> &out) {
+    Stream *x = &x0;
+    Stream *y = same ? &x0 : &y0;
     std::vector<double> rx, ryOwn;
     int64_t width = int64_t{1} << level;
     for (; bins > 0; ++level) {
@@ -184,14 +183,8 @@ void correlateLevels(const Stream &x0, const Stream &y0, bool same, int64_t bins
         }
         bins >>= 1;
         width <<= 1;
-        coarsen(*x, bins, xl);
-        x = &xl;
-        if (same) {
-            y = x;
-        } else {
-            coarsen(*y, bins, yl);
-            y = &yl;
-        }
+        coarsen(*x, bins, *x);
+        if (!same) coarsen(*y, bins, *y);
     }
 }
 
@@ -373,15 +366,15 @@ bool levelDense(const double *x, const double *y, int64_t bins, int64_t L, int64
 
 }  // namespace
 
-std::vector<LagSums> correlate(const Stream &x0, const Stream &y0, bool same, int64_t bins,
-                               int lagsPerOctave, int64_t maxLag) {
+std::vector<LagSums> correlate(Stream x, Stream y, bool same, int64_t bins, int lagsPerOctave,
+                               int64_t maxLag) {
     std::vector<LagSums> out;
-    correlateLevels(x0, y0, same, bins, lagsPerOctave, maxLag, 0, out);
+    correlateLevels(x, y, same, bins, lagsPerOctave, maxLag, 0, out);
     return out;
 }
 
 bool isDense(const double *counts, size_t n) {
-    const size_t m = std::min<size_t>(n, 65536);
+    const size_t m = std::min<size_t>(n, 8192);
     size_t occupied = 0;
     for (size_t i = 0; i < m; ++i) occupied += counts[i] != 0.0;
     return occupied * 8 > m;

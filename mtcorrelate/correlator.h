@@ -36,9 +36,11 @@ Stream slice(const Stream &s, int64_t first, int64_t count);
 // Levels of doubling bin width: level 0 has lags 1 .. 2L, level l > 0 the
 // lags (L+1) 2^l .. 2L 2^l, each the sum of 2^l bins; lags up to maxLag bins,
 // and only while a level keeps at least one pair of bins. The trace has
-// `bins` bins; x and y may be the same stream (autocorrelation).
-std::vector<LagSums> correlate(const Stream &x, const Stream &y, bool same, int64_t bins,
-                               int lagsPerOctave, int64_t maxLag);
+// `bins` bins; x and y may be the same stream (autocorrelation; y is then
+// not read). The streams are taken by value and summed level by level in
+// their own memory: a caller done with its streams moves them in.
+std::vector<LagSums> correlate(Stream x, Stream y, bool same, int64_t bins, int lagsPerOctave,
+                               int64_t maxLag);
 
 // The same for count traces read in place, for traces with counts in many
 // bins (x == y for the autocorrelation); same result as correlate() on

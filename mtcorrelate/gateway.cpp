@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "correlator.h"
@@ -176,7 +177,7 @@ void usualCall(int nlhs, mxArray *plhs[], const mxArray *prhs[]) {
             } else {
                 Stream sx, sy;
                 usual = streamFromCounts(xv, n, &sx) && (same || streamFromCounts(yv, n, &sy));
-                if (usual) rows = correlate(sx, sy, same, static_cast<int64_t>(n), octave, most);
+                if (usual) rows = correlate(std::move(sx), std::move(sy), same, static_cast<int64_t>(n), octave, most);
             }
         } catch (const std::bad_alloc &) {
             outOfMemory = true;
@@ -264,12 +265,15 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
                 badCounts = !streamFromCounts(xv, nx, &sx) || (!same && !streamFromCounts(yv, ny, &sy));
             }
             if (!badCounts) {
-                const std::vector<LagSums> rows = correlate(sx, sy, same, n, octave, most);
+                // The streams are kept for the pieces, given up otherwise.
+                const std::vector<LagSums> rows =
+                    nlhs == 2 ? correlate(sx, sy, same, n, octave, most)
+                              : correlate(std::move(sx), std::move(sy), same, n, octave, most);
                 plhs[0] = table(rows);
                 auto rowsOf = [&](int64_t first, int64_t count, int64_t lag) {
                     Stream yk;
                     if (!same) yk = slice(sy, first, count);
-                    return correlate(slice(sx, first, count), yk, same, count, octave, lag);
+                    return correlate(slice(sx, first, count), std::move(yk), same, count, octave, lag);
                 };
                 if (nlhs == 2) plhs[1] = pieces(rowsOf, n, most, rows.size(), K64);
             }
