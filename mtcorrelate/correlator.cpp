@@ -38,22 +38,25 @@ bool allZero(const double *p) {
     return any == 0;
 }
 
-// Appends the nonzero counts of bins first .. first+m-1 without branches
-// (a -0.0 is dropped as zero); false if one is negative or not finite.
+// Appends the nonzero counts of bins first .. first+m-1 (a -0.0 is dropped
+// as zero); false if one is negative or not finite. The nonzero bins are
+// found two at a time (SSE2) and only they are looked at: a zero, +0.0 or
+// -0.0, is a valid count.
 bool gather(const double *counts, size_t first, size_t m, Stream *s) {
-    int64_t bins[32];
-    double weights[32];
+    const __m128d zero = _mm_setzero_pd();
+    uint64_t occupied = 0;
+    size_t j = 0;
+    for (; j + 2 <= m; j += 2)
+        occupied |= uint64_t(_mm_movemask_pd(_mm_cmpneq_pd(_mm_loadu_pd(counts + first + j), zero))) << j;
+    for (; j < m; ++j) occupied |= uint64_t{counts[first + j] != 0.0} << j;
     bool bad = false;
-    size_t k = 0;
-    for (size_t j = 0; j < m; ++j) {
-        const double c = counts[first + j];
-        bad |= !(c >= 0.0 && c <= DBL_MAX);   // negative, infinite or NaN
-        bins[k] = static_cast<int64_t>(first + j);
-        weights[k] = c;
-        k += c != 0.0;
+    for (; occupied; occupied &= occupied - 1) {
+        const size_t k = static_cast<size_t>(__builtin_ctzll(occupied));
+        const double c = counts[first + k];
+        bad |= !(c > 0.0 && c <= DBL_MAX);   // negative, infinite or NaN
+        s->bin.push_back(static_cast<int64_t>(first + k));
+        s->weight.push_back(c);
     }
-    s->bin.insert(s->bin.end(), bins, bins + k);
-    s->weight.insert(s->weight.end(), weights, weights + k);
     return !bad;
 }
 
