@@ -64,19 +64,42 @@ bool gather(const double *counts, size_t first, size_t m, Stream *s) {
 
 bool streamFromCounts(const double *counts, size_t n, Stream *s) {
     // Photon traces are mostly +0.0: blocks of 32 whose bits are all zero
-    // are skipped with one test, the others gathered without branches,
-    // which keeps dense traces, with a count in every other bin, as fast.
+    // are skipped with one test, the others gathered, which keeps dense
+    // traces, with a count in every other bin, as fast. The four quarters
+    // of the trace are read side by side, each into a list of its own:
+    // memory serves four streams of reads faster than one (a trace of 40
+    // MB from memory, 3.3 against 5.8-7.4 ms in a C++ benchmark).
     // Room for one bin in 64 up front, growing beyond: room for every bin,
     // a fresh mapping of twice the trace's size at each call, cost a sparse
     // trace of 5e6 bins half a millisecond more.
+    constexpr int kParts = 4;
+    const size_t quarter = n / kParts & ~size_t{31};
     const size_t room = std::min(n, n / 64 + 4096);
-    s->bin.reserve(room);
-    s->weight.reserve(room);
+    Stream part[kParts];
+    for (Stream &p : part) {
+        p.bin.reserve(room / kParts + 64);
+        p.weight.reserve(room / kParts + 64);
+    }
     bool ok = true;
-    size_t i = 0;
+    for (size_t i = 0; i < quarter; i += 32) {
+        for (int k = 0; k < kParts; ++k) {
+            const size_t at = k * quarter + i;
+            if (!allZero<32>(counts + at)) ok &= gather(counts, at, 32, &part[k]);
+        }
+    }
+    // The rest, after the four quarters, in the last list.
+    size_t i = kParts * quarter;
     for (; i + 32 <= n; i += 32)
-        if (!allZero<32>(counts + i)) ok &= gather(counts, i, 32, s);
-    if (i < n) ok &= gather(counts, i, n - i, s);
+        if (!allZero<32>(counts + i)) ok &= gather(counts, i, 32, &part[kParts - 1]);
+    if (i < n) ok &= gather(counts, i, n - i, &part[kParts - 1]);
+    size_t total = 0;
+    for (const Stream &p : part) total += p.bin.size();
+    s->bin.reserve(s->bin.size() + total);
+    s->weight.reserve(s->weight.size() + total);
+    for (const Stream &p : part) {
+        s->bin.insert(s->bin.end(), p.bin.begin(), p.bin.end());
+        s->weight.insert(s->weight.end(), p.weight.begin(), p.weight.end());
+    }
     return ok;
 }
 
