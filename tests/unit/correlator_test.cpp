@@ -203,17 +203,22 @@ TEST(Correlator, PhotonBinsMakeTheStreamOfTheirTrace) {
 
 TEST(Correlator, CountsMustBeFiniteAndNonnegative) {
     // A bad value inside a block of 32, in a block of its own among zeros,
-    // and in the last, partial block; -0.0 is a zero.
+    // and in the last, partial block; in a trace long enough to be read as
+    // four quarters side by side, in each quarter and in the rest after
+    // them; -0.0 is a zero.
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     for (double bad : {-1.0, nan, inf, -inf}) {
-        for (size_t at : {0, 5, 31, 32, 64, 99}) {
-            std::vector<double> x(100, 0.0);
-            x[3] = 1.0;
-            x[at] = bad;
-            Stream s;
-            EXPECT_FALSE(streamFromCounts(x.data(), x.size(), &s)) << bad << " at " << at;
-            EXPECT_FALSE(validCounts(x.data(), x.size())) << bad << " at " << at;
+        for (size_t n : {100, 1000}) {
+            for (size_t at : {0, 5, 31, 32, 64, 99, 300, 500, 700, 900, 999}) {
+                if (at >= n) continue;
+                std::vector<double> x(n, 0.0);
+                x[3] = 1.0;
+                x[at] = bad;
+                Stream s;
+                EXPECT_FALSE(streamFromCounts(x.data(), x.size(), &s)) << bad << " at " << at << " of " << n;
+                EXPECT_FALSE(validCounts(x.data(), x.size())) << bad << " at " << at << " of " << n;
+            }
         }
     }
     std::vector<double> x(70, 0.0);
