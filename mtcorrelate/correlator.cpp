@@ -390,6 +390,16 @@ bool levelDense(const double *x, const double *y, int64_t bins, int64_t L, int64
     return true;
 }
 
+// The levels after the first, from the level of `bins` bins of `width`
+// finest bins each in x and y (x == y for the autocorrelation), each summed
+// into the next in place.
+void laterLevelsDense(double *x, double *y, int64_t bins, int64_t width, int64_t L, int64_t maxLag,
+                      std::vector<LagSums> &out) {
+    const bool same = x == y;
+    for (; bins > 0; bins >>= 1, width <<= 1)
+        if (!levelDense(x, y, bins, L, L + 1, width, maxLag, x, same ? nullptr : y, out)) break;
+}
+
 }  // namespace
 
 std::vector<LagSums> correlate(Stream x, Stream y, bool same, int64_t bins, int lagsPerOctave,
@@ -421,11 +431,9 @@ std::vector<LagSums> correlateDense(const double *x, const double *y, int64_t bi
     WholeRest rest;
     if (correlateWholeCounts(x, y, bins, L, maxLag, out, &rest)) {
         // Whole counts (valid ones); levels whose sums outgrew 16 bits go
-        // on in doubles, in place.
+        // on in doubles.
         double *rx = rest.x.data();
-        double *ry = same ? rx : rest.y.data();
-        for (int64_t n = rest.bins, width = rest.width; n > 0; n >>= 1, width <<= 1)
-            if (!levelDense(rx, ry, n, L, L + 1, width, maxLag, rx, same ? nullptr : ry, out)) break;
+        laterLevelsDense(rx, same ? rx : rest.y.data(), rest.bins, rest.width, L, maxLag, out);
         return out;
     }
     // The later levels in one buffer per trace, each summed in place from
@@ -435,11 +443,7 @@ std::vector<LagSums> correlateDense(const double *x, const double *y, int64_t bi
     std::unique_ptr<double[]> xs(new double[half]), ys(same ? nullptr : new double[half]);
     double *nx = xs.get();
     double *ny = same ? nx : ys.get();
-    if (!levelDense(x, y, bins, L, 1, 1, maxLag, nx, same ? nullptr : ny, out, valid)) return out;
-    bins >>= 1;
-    for (int64_t width = 2; bins > 0; width <<= 1) {
-        if (!levelDense(nx, ny, bins, L, L + 1, width, maxLag, nx, same ? nullptr : ny, out)) break;
-        bins >>= 1;
-    }
+    if (levelDense(x, y, bins, L, 1, 1, maxLag, nx, same ? nullptr : ny, out, valid))
+        laterLevelsDense(nx, ny, bins >> 1, 2, L, maxLag, out);
     return out;
 }

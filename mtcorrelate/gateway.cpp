@@ -29,11 +29,16 @@ bool isRealDoubleVector(const mxArray *a) {
            mxGetNumberOfDimensions_730(a) == 2 && (mxGetM(a) <= 1 || mxGetN(a) <= 1);
 }
 
+// A real double scalar's value.
+bool realScalar(const mxArray *a, double *value) {
+    if (!mxIsDouble(a) || mxIsComplex(a) || mxIsSparse(a) || mxGetNumberOfElements(a) != 1) return false;
+    *value = *static_cast<const double *>(mxGetData(a));
+    return true;
+}
+
 bool wholeScalar(const mxArray *a, double lo, double *value) {
-    if (!mxIsDouble(a) || mxIsComplex(a) || mxIsSparse(a) || mxGetNumberOfElements(a) != 1)
-        return false;
-    const double v = *static_cast<const double *>(mxGetData(a));
-    if (!(v >= lo) || v != std::floor(v) || v > 9.0e15) return false;
+    double v = 0.0;
+    if (!realScalar(a, &v) || !(v >= lo) || v != std::floor(v) || v > 9.0e15) return false;
     *value = v;
     return true;
 }
@@ -82,13 +87,6 @@ mxArray *pieces(Correlate rowsOf, int64_t bins, int64_t maxLag, size_t rows, int
         for (size_t i = 0; i < r.size() && i < rows; ++i) column[i] = ratio(r[i]);
     }
     return g;
-}
-
-// A real double scalar's value.
-bool realScalar(const mxArray *a, double *value) {
-    if (!mxIsDouble(a) || mxIsComplex(a) || mxIsSparse(a) || mxGetNumberOfElements(a) != 1) return false;
-    *value = *static_cast<const double *>(mxGetData(a));
-    return true;
 }
 
 // Whether a is the text `name` (a row of chars), without regard to case.
