@@ -40,7 +40,13 @@ endfunction()
 # <name>/<name>.m (comments only) beside it; the host runs the .mex and reads
 # the help from the .m.
 function(velquor_octave_mex name)
-  configure_file(${CMAKE_SOURCE_DIR}/${name}/${name}.m ${CMAKE_BINARY_DIR}/octave/${name}.m COPYONLY)
+  # The help file lives in the folder of the same name, or where
+  # VELQUOR_HELP_<name> says (the engine's in engine/).
+  set(help ${CMAKE_SOURCE_DIR}/${name}/${name}.m)
+  if(DEFINED VELQUOR_HELP_${name})
+    set(help ${VELQUOR_HELP_${name}})
+  endif()
+  configure_file(${help} ${CMAKE_BINARY_DIR}/octave/${name}.m COPYONLY)
   add_library(${name}_octave MODULE ${ARGN})
   velquor_mex_common(${name}_octave)
   set_target_properties(${name}_octave PROPERTIES
@@ -69,4 +75,12 @@ function(velquor_windows_mex name folder)
   # -s: a release DLL carries no symbol table.
   target_link_options(${target} PRIVATE -Wl,--no-undefined -s)
   target_link_libraries(${target} PRIVATE mexhost_imports)
+endfunction()
+
+# What a target built from the engine's sources needs beside the rest:
+# Random123's headers and the system's threads.
+function(velquor_engine_target target)
+  target_include_directories(${target} SYSTEM PRIVATE ${VELQUOR_RANDOM123_INCLUDE})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/engine)
+  target_link_libraries(${target} PRIVATE Threads::Threads)
 endfunction()

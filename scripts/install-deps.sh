@@ -11,9 +11,10 @@ set -euo pipefail
 # The Octave flavour: the compiler, CMake, Octave and its headers;
 # gnuplot-nox: Octave's command-line plotting (the FCS example's figure);
 # octave-parallel: parcellfun for the many-molecule example; octave-optim:
-# the FCS fit; libhdf5-dev: the Photon-HDF5 writer.
+# the FCS fit; libhdf5-dev: the Photon-HDF5 writer; librandom123-dev: the
+# native engine's generator (Philox, headers only).
 packages=(g++ make cmake octave liboctave-dev gnuplot-nox octave-parallel octave-optim
-          libhdf5-dev)
+          libhdf5-dev librandom123-dev)
 windows_packages=()
 if [ "${1:-}" != "--octave" ]; then
   # The tests: GoogleTest, binutils to read the built modules, valgrind for

@@ -1,0 +1,328 @@
+// photonsim: the native photon engine's MEX boundary.
+//   [counts, state, times, molecule] = photonsim (P, M, state, first, steps, grid)
+//   normals = photonsim (seed, count)
+// photonsim.m documents the arguments; velquor_simulate calls it in pieces
+// of bounded work, so that an interrupt is heard between them. Everything
+// is checked before anything is made; the working memory is the module's
+// own, kept between calls and released when the module is cleared, so
+// that a failing host call (which leaves the call at once) loses nothing.
+#include <math.h>
+#include <stdint.h>
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <vector>
+
+#include "fpu.h"
+#include "mexentry.h"
+#include "mexhost.h"
+#include "simulate.h"
+#include "threads.h"
+
+namespace {
+
+using engine::kBlockSteps;
+
+// Longest piece of a call, in steps: a worker's counts for it stay small
+// (bins x channels doubles, 2 MB at most).
+constexpr int64_t kMaxPieceSteps = 8 * kBlockSteps;
+constexpr int64_t kMaxNormals = int64_t{1} << 28;
+constexpr int kMaxThreads = 1024;
+constexpr int64_t kMaxGridPoints = int64_t{1} << 24;
+
+FpuState callerFpu;
+
+// Per worker; kept between calls (cleared, not freed, while small).
+std::vector<engine::Tally> tallies;
+std::vector<engine::MoleculeState> states;
+std::vector<engine::Molecule> molecules;
+std::vector<engine::Photon> merged;
+
+void releaseWorkspace() {
+    std::vector<engine::Tally>().swap(tallies);
+    std::vector<engine::MoleculeState>().swap(states);
+    std::vector<engine::Molecule>().swap(molecules);
+    std::vector<engine::Photon>().swap(merged);
+}
+
+bool registered = false;
+
+[[noreturn]] void fail(const char *message) {
+    restoreFpuState(&callerFpu);
+    mexErrMsgTxt(message);
+    __builtin_unreachable();
+}
+
+bool isRealDouble(const mxArray *a) { return mxIsDouble(a) && !mxIsComplex(a); }
+
+const double *valuesOf(const mxArray *a) { return static_cast<const double *>(mxGetData(a)); }
+
+// rows x cols of a real double matrix, or false.
+bool matrixShape(const mxArray *a, int64_t *rows, int64_t *cols) {
+    if (!isRealDouble(a) || mxGetNumberOfDimensions_730(a) != 2) return false;
+    const mwSize *d = mxGetDimensions_730(a);
+    *rows = static_cast<int64_t>(d[0]);
+    *cols = static_cast<int64_t>(d[1]);
+    return true;
+}
+
+bool whole(double v, double lo, double hi) { return v >= lo && v <= hi && v == floor(v); }
+
+double scalarArg(const mxArray *a, const char *message) {
+    if (!isRealDouble(a) || mxGetNumberOfElements(a) != 1) fail(message);
+    return valuesOf(a)[0];
+}
+
+bool positiveFinite(double v) { return v > 0 && v < HUGE_VAL; }
+
+// P = [seed R H dt binSteps channels threads kind w0 z0 times].
+int readExperiment(const mxArray *a, engine::Experiment *ex) {
+    if (!isRealDouble(a) || mxGetNumberOfElements(a) != 11) {
+        fail("photonsim: P must be a real double vector of 11 values.");
+    }
+    const double *p = valuesOf(a);
+    if (!whole(p[0], 0, 4294967295.0)) fail("photonsim: the seed must be a whole number in [0, 2^32).");
+    if (!positiveFinite(p[1]) || !positiveFinite(p[2]) || !positiveFinite(p[3])) {
+        fail("photonsim: R, H and dt must be positive and finite.");
+    }
+    if (!whole(p[4], 1, 2147483647.0)) fail("photonsim: BinSteps must be a whole number from 1.");
+    if (!(p[5] == 1 || p[5] == 2)) fail("photonsim: there are 1 or 2 channels.");
+    if (!whole(p[6], 1, kMaxThreads)) fail("photonsim: Threads must be a whole number from 1 to 1024.");
+    if (!(p[7] == 1 || p[7] == 2 || p[7] == 3)) fail("photonsim: the profile kind must be 1, 2 or 3.");
+    if (p[7] != 3 && !positiveFinite(p[8])) fail("photonsim: W0 must be positive and finite.");
+    if (p[7] == 1 && !(p[9] > 0)) fail("photonsim: Z0 must be positive.");
+    if (!(p[10] == 0 || p[10] == 1)) fail("photonsim: the times flag must be 0 or 1.");
+    ex->seed = static_cast<uint32_t>(p[0]);
+    ex->radius = p[1];
+    ex->length = p[2];
+    ex->step = p[3];
+    ex->binSteps = static_cast<int64_t>(p[4]);
+    ex->channels = static_cast<int>(p[5]);
+    ex->profile.kind = static_cast<int>(p[7]);
+    if (ex->profile.kind != engine::kGrid) {
+        ex->profile.a = 2.0 / (p[8] * p[8]);
+        ex->profile.c = ex->profile.kind == engine::kGaussian3d ? 2.0 / (p[9] * p[9]) : 0.0;
+    }
+    ex->times = p[10] == 1;
+    return static_cast<int>(p[6]);
+}
+
+// M = one row a molecule: [index D B E]; index 0 (the background) stays put.
+int64_t checkMolecules(const mxArray *a) {
+    int64_t rows, cols;
+    if (!matrixShape(a, &rows, &cols) || !(cols == 4 || rows == 0)) {
+        fail("photonsim: M must be a real double matrix of 4 columns [index D B E].");
+    }
+    const double *m = valuesOf(a);
+    for (int64_t i = 0; i < rows; ++i) {
+        const double index = m[i], d = m[i + rows], b = m[i + 2 * rows], e = m[i + 3 * rows];
+        if (!whole(index, 0, 4294967295.0) || !(d >= 0 && d < HUGE_VAL) || !(b >= 0 && b < HUGE_VAL) ||
+            !(e >= 0 && e <= 1)) {
+            fail("photonsim: each row of M needs a whole index in [0, 2^32), D >= 0, B >= 0 finite, E in [0, 1].");
+        }
+    }
+    return rows;
+}
+
+// The state: [] at the start of the run, else 4 x molecules [x y z threshold].
+bool checkState(const mxArray *a, int64_t count, const engine::Experiment &ex) {
+    int64_t rows, cols;
+    if (!matrixShape(a, &rows, &cols)) fail("photonsim: the state must be a real double matrix.");
+    if (rows * cols == 0) return false;
+    if (rows != 4 || cols != count) fail("photonsim: the state must be 4 x molecules, or [] at the start.");
+    const double *s = valuesOf(a);
+    const double slack = 1 + 0x1p-40;
+    for (int64_t j = 0; j < cols; ++j) {
+        const double x = s[4 * j], y = s[4 * j + 1], z = s[4 * j + 2], t = s[4 * j + 3];
+        if (!(x * x + y * y <= ex.radius * ex.radius * slack && fabs(z) <= 0.5 * ex.length * slack) ||
+            !(t > 0 && t < HUGE_VAL)) {
+            fail("photonsim: a state lies outside the cylinder or has no positive threshold.");
+        }
+    }
+    return true;
+}
+
+void checkGrid(const mxArray *a, engine::Profile *p) {
+    if (p->kind != engine::kGrid) {
+        if (mxGetNumberOfElements(a) != 0) fail("photonsim: a grid goes with profile kind 3 only.");
+        return;
+    }
+    if (!isRealDouble(a) || mxGetNumberOfDimensions_730(a) != 3) {
+        fail("photonsim: the grid must be a real double array of 3 dimensions.");
+    }
+    const mwSize *d = mxGetDimensions_730(a);
+    for (int i = 0; i < 3; ++i) {
+        if (d[i] < 2) fail("photonsim: the grid needs at least 2 points along each axis.");
+        p->n[i] = static_cast<int64_t>(d[i]);
+    }
+    const int64_t count = p->n[0] * p->n[1] * p->n[2];
+    if (count > kMaxGridPoints) fail("photonsim: the grid has more than 2^24 points.");
+    const double *v = valuesOf(a);
+    for (int64_t i = 0; i < count; ++i) {
+        if (!(v[i] >= 0 && v[i] <= 1)) fail("photonsim: the grid's values must lie in [0, 1].");
+    }
+    p->grid = v;
+}
+
+mxArray *column(size_t n) { return mxCreateDoubleMatrix_730(n, 1, mxREAL); }
+
+void normalsCall(int nlhs, mxArray *plhs[], const mxArray *prhs[]) {
+    if (nlhs > 1) fail("photonsim: one output.");
+    const double seed = scalarArg(prhs[0], "photonsim: the seed must be a real double scalar.");
+    const double count = scalarArg(prhs[1], "photonsim: the count must be a real double scalar.");
+    if (!whole(seed, 0, 4294967295.0)) fail("photonsim: the seed must be a whole number in [0, 2^32).");
+    if (!whole(count, 0, static_cast<double>(kMaxNormals))) fail("photonsim: the count must be a whole number up to 2^28.");
+    const int64_t n = static_cast<int64_t>(count);
+    plhs[0] = column(static_cast<size_t>(n));
+    double *out = static_cast<double *>(mxGetData(plhs[0]));
+    const engine::Key key{static_cast<uint32_t>(seed), 1};
+    const int64_t perBlock = 3 * kBlockSteps;  // the walk's normals of a block
+    double pair[2];
+    for (int64_t i = 0; i < n; i += 2) {
+        const uint32_t block = static_cast<uint32_t>(i / perBlock);
+        engine::walkNormals(key, block, static_cast<uint64_t>((i % perBlock) / 2), 1, pair);
+        out[i] = pair[0];
+        if (i + 1 < n) out[i + 1] = pair[1];
+    }
+}
+
+// The work of a call, in the module's memory; false when memory ran out.
+bool simulatePiece(const engine::Experiment &ex, int threads, int64_t first, int64_t steps,
+                   bool started) {
+    try {
+        const int64_t firstBin = first / ex.binSteps;
+        const int64_t bins = (first + steps - 1) / ex.binSteps - firstBin + 1;
+        if (static_cast<int64_t>(tallies.size()) < threads) tallies.resize(threads);
+        for (int w = 0; w < threads; ++w) {
+            engine::Tally &t = tallies[w];
+            t.firstBin = firstBin;
+            t.bins = bins;
+            t.counts.assign(static_cast<size_t>(bins * ex.channels), 0.0);
+            t.photons.clear();
+        }
+        if (!started) {
+            for (size_t j = 0; j < molecules.size(); ++j) states[j] = engine::startState(ex, molecules[j]);
+        }
+        std::atomic<bool> ranOut{false};
+        engine::runOnThreads(threads, static_cast<int64_t>(molecules.size()), [&](int64_t j, int w) {
+            try {
+                engine::simulateMolecule(ex, molecules[j], states[j], first, steps, tallies[w]);
+            } catch (const std::bad_alloc &) {
+                ranOut = true;  // the call fails; nothing of it is returned
+            }
+        });
+        if (ranOut) return false;
+        merged.clear();
+        for (int w = 0; w < threads; ++w) {
+            merged.insert(merged.end(), tallies[w].photons.begin(), tallies[w].photons.end());
+        }
+        std::sort(merged.begin(), merged.end(), engine::photonBefore);
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+// Memory kept between calls is bounded: a piece's photons beyond this
+// many are given back once the call is done.
+constexpr size_t kKeptPhotons = size_t{1} << 20;
+
+void trimWorkspace() {
+    for (engine::Tally &t : tallies) {
+        if (t.photons.capacity() > kKeptPhotons) std::vector<engine::Photon>().swap(t.photons);
+    }
+    if (merged.capacity() > kKeptPhotons) std::vector<engine::Photon>().swap(merged);
+}
+
+}  // namespace
+
+MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+    saveFpuStateAndReset(&callerFpu);
+    if (nrhs == 2) {
+        normalsCall(nlhs, plhs, prhs);
+        restoreFpuState(&callerFpu);
+        return;
+    }
+    if (nrhs != 6) fail("photonsim: expected (P, M, state, first, steps, grid) or (seed, count).");
+    if (nlhs > 4) fail("photonsim: at most 4 outputs.");
+    engine::Experiment ex;
+    int threads = readExperiment(prhs[0], &ex);
+    const int64_t count = checkMolecules(prhs[1]);
+    const bool started = checkState(prhs[2], count, ex);
+    const double first = scalarArg(prhs[3], "photonsim: FIRST must be a real double scalar.");
+    const double steps = scalarArg(prhs[4], "photonsim: STEPS must be a real double scalar.");
+    if (!whole(first, 0, 0x1p46) || fmod(first, static_cast<double>(kBlockSteps)) != 0) {
+        fail("photonsim: FIRST must be a whole multiple of 16384 steps.");
+    }
+    if (!started && first != 0) fail("photonsim: the state is [] only at the start (FIRST = 0).");
+    if (!whole(steps, 1, static_cast<double>(kMaxPieceSteps))) {
+        fail("photonsim: STEPS must be a whole number from 1 to 131072.");
+    }
+    checkGrid(prhs[5], &ex.profile);
+
+    // Checked: from here on only the host's allocations can fail.
+    if (!registered) {
+        mexAtExit(releaseWorkspace);
+        registered = true;
+    }
+    const double *m = valuesOf(prhs[1]);
+    const double *s = started ? valuesOf(prhs[2]) : nullptr;
+    bool roomy = true;
+    try {
+        molecules.resize(static_cast<size_t>(count));
+        states.resize(static_cast<size_t>(count));
+    } catch (const std::bad_alloc &) {
+        roomy = false;
+    }
+    if (!roomy) {
+        releaseWorkspace();
+        fail("photonsim: out of memory.");
+    }
+    for (int64_t j = 0; j < count; ++j) {
+        engine::Molecule &mol = molecules[j];
+        mol.index = static_cast<uint32_t>(m[j]);
+        mol.walks = mol.index != 0;
+        mol.sigma = mol.walks ? sqrt(2.0 * m[j + count] * ex.step) : 0.0;
+        mol.rate = m[j + 2 * count] * ex.step;
+        mol.efficiency = m[j + 3 * count];
+        if (started) states[j] = engine::MoleculeState{s[4 * j], s[4 * j + 1], s[4 * j + 2], s[4 * j + 3]};
+    }
+    if (threads > count) threads = count > 0 ? static_cast<int>(count) : 1;
+    const int64_t n = static_cast<int64_t>(steps);
+    if (!simulatePiece(ex, threads, static_cast<int64_t>(first), n, started)) {
+        releaseWorkspace();
+        fail("photonsim: out of memory.");
+    }
+
+    const int64_t bins = tallies[0].bins;
+    plhs[0] = mxCreateDoubleMatrix_730(static_cast<size_t>(bins), static_cast<size_t>(ex.channels), mxREAL);
+    double *counts = static_cast<double *>(mxGetData(plhs[0]));
+    for (int w = 0; w < threads; ++w) {
+        const std::vector<double> &c = tallies[w].counts;
+        for (size_t i = 0; i < c.size(); ++i) counts[i] += c[i];
+    }
+    if (nlhs > 1) {
+        plhs[1] = mxCreateDoubleMatrix_730(4, static_cast<size_t>(count), mxREAL);
+        double *out = static_cast<double *>(mxGetData(plhs[1]));
+        for (int64_t j = 0; j < count; ++j) {
+            const engine::MoleculeState &st = states[j];
+            out[4 * j] = st.x;
+            out[4 * j + 1] = st.y;
+            out[4 * j + 2] = st.z;
+            out[4 * j + 3] = st.threshold;
+        }
+    }
+    if (nlhs > 2) {
+        plhs[2] = column(merged.size());
+        double *t = static_cast<double *>(mxGetData(plhs[2]));
+        for (size_t i = 0; i < merged.size(); ++i) t[i] = merged[i].time;
+    }
+    if (nlhs > 3) {
+        plhs[3] = column(merged.size());
+        double *mo = static_cast<double *>(mxGetData(plhs[3]));
+        for (size_t i = 0; i < merged.size(); ++i) mo[i] = merged[i].molecule;
+    }
+    trimWorkspace();
+    restoreFpuState(&callerFpu);
+}

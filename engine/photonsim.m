@@ -1,0 +1,24 @@
+% -*- texinfo -*-
+% @deftypefn  {} {[@var{counts}, @var{state}, @var{times}, @var{molecule}] =} photonsim (@var{P}, @var{M}, @var{state}, @var{first}, @var{steps}, @var{grid})
+% @deftypefnx {} {@var{normals} =} photonsim (@var{seed}, @var{count})
+% The native photon engine: steps @var{first} to @var{first}+@var{steps}-1
+% of an experiment's molecules, on threads of its own.  velquor_simulate
+% calls it with @code{'Engine', 'native'}; docs/engine.md is its reference.
+%
+% @var{P} = [seed R H dt BinSteps channels threads kind W0 Z0 times]:
+% kind 1 is gaussian3d, 2 gaussian2d, 3 the sampled @var{grid} (values in
+% [0, 1] over [-R, R] x [-R, R] x [-H/2, H/2], trilinear between points;
+% [] for kinds 1 and 2); times 1 keeps every photon.  @var{M} has a row per
+% molecule, [index D B E]; index 0 is the background (it stays put, W = 1).
+% @var{state} is [] at the start (@var{first} = 0), else the 4 x molecules
+% [x; y; z; threshold] returned by the previous call.  @var{first} is a
+% multiple of 16384, @var{steps} at most 131072.
+%
+% @var{counts} holds the bins that the steps touch (bins x channels), in
+% full for whole bins and in part for a bin shared with the next call;
+% @var{times} and @var{molecule} list the photons by channel, then time
+% (the channel's photons number @code{sum (counts(:, c))}).
+%
+% @code{photonsim (seed, count)} returns the first @var{count} normals of
+% molecule 1's walk, the generator's output alone.
+% @end deftypefn

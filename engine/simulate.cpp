@@ -1,0 +1,159 @@
+#include "simulate.h"
+
+#include <math.h>
+
+namespace engine {
+
+namespace {
+
+// Normals are made for this many steps at a time, in a buffer that stays
+// in the first-level cache.
+constexpr int64_t kChunkSteps = 256;
+
+// A new molecule enters through the surface, as in dyewalk: u1 picks the
+// side wall or a cap by area (2 pi R H against 2 pi R^2), u2 the height or
+// the radius, u3 the azimuth.
+void reenter(const Experiment &ex, EventStream &events, MoleculeState &s) {
+    const double u1 = events.uniform(), u2 = events.uniform(), u3 = events.uniform();
+    const double t = (ex.length + ex.radius) * u1;
+    double sine, cosine;
+    sinCosTurns(u3, &sine, &cosine);
+    if (t > ex.radius) {
+        s.z = (u2 - 0.5) * ex.length;
+        s.x = ex.radius * cosine;
+        s.y = ex.radius * sine;
+    } else {
+        s.z = (2 * t > ex.radius ? 0.5 : -0.5) * ex.length;
+        const double rho = ex.radius * sqrt(u2);
+        s.x = rho * cosine;
+        s.y = rho * sine;
+    }
+}
+
+inline void emit(const Experiment &ex, const Molecule &m, EventStream &events, int64_t step,
+                 double fraction, Tally &t) {
+    uint32_t channel = 0;
+    if (ex.channels == 2) {
+        if (m.efficiency >= 1.0) {
+            channel = 1;
+        } else if (m.efficiency > 0.0) {
+            channel = events.uniform() < m.efficiency ? 1 : 0;
+        }
+    }
+    const int64_t bin = step / ex.binSteps - t.firstBin;
+    t.counts[static_cast<size_t>(channel * t.bins + bin)] += 1.0;
+    if (ex.times) {
+        const double time = (static_cast<double>(step) + fraction) * ex.step;
+        t.photons.push_back(Photon{time, m.index, channel});
+    }
+}
+
+// The photons of one step whose expected count is a: the running integral
+// of the rate passes the threshold left over from earlier steps, then the
+// thresholds of fresh exponentials, each crossing a photon at the fraction
+// of the step where it happens. Most steps cost a comparison and a
+// subtraction.
+inline void photonsOfStep(const Experiment &ex, const Molecule &m, EventStream &events,
+                          MoleculeState &s, int64_t step, double a, Tally &t) {
+    if (s.threshold > a) {
+        s.threshold -= a;
+        return;
+    }
+    double at = 0;  // the integral used up within the step
+    do {
+        at += s.threshold;
+        emit(ex, m, events, step, at / a, t);
+        s.threshold = events.exponential();
+    } while (at + s.threshold <= a);
+    s.threshold -= a - at;
+}
+
+}  // namespace
+
+double profileAt(const Profile &p, double radius, double length, double x, double y, double z) {
+    if (p.kind != kGrid) return expOf(-(p.a * (x * x + y * y) + p.c * (z * z)));
+    // Grid coordinates, clamped to the grid (a point on the surface may
+    // lie a rounding outside it).
+    const double lo[3] = {-radius, -radius, -0.5 * length};
+    const double span[3] = {2 * radius, 2 * radius, length};
+    const double at[3] = {x, y, z};
+    int64_t i[3];
+    double f[3];
+    for (int d = 0; d < 3; ++d) {
+        const int64_t cells = p.n[d] - 1;
+        double g = (at[d] - lo[d]) / span[d] * static_cast<double>(cells);
+        g = g > 0 ? g : 0;
+        g = g < static_cast<double>(cells) ? g : static_cast<double>(cells);
+        int64_t k = static_cast<int64_t>(g);
+        if (k == cells) k = cells - 1;
+        i[d] = k;
+        f[d] = g - static_cast<double>(k);
+    }
+    const int64_t sy = p.n[0], sz = p.n[0] * p.n[1];
+    const double *v = p.grid + i[0] + sy * i[1] + sz * i[2];
+    const double c00 = v[0] + f[0] * (v[1] - v[0]);
+    const double c10 = v[sy] + f[0] * (v[sy + 1] - v[sy]);
+    const double c01 = v[sz] + f[0] * (v[sz + 1] - v[sz]);
+    const double c11 = v[sz + sy] + f[0] * (v[sz + sy + 1] - v[sz + sy]);
+    const double c0 = c00 + f[1] * (c10 - c00);
+    const double c1 = c01 + f[1] * (c11 - c01);
+    return c0 + f[2] * (c1 - c0);
+}
+
+MoleculeState startState(const Experiment &ex, const Molecule &m) {
+    const Key key{ex.seed, m.index};
+    const Bits128 a = philox(key, 0, 0, kStart), b = philox(key, 1, 0, kStart);
+    MoleculeState s;
+    if (m.walks) {
+        const double rho = ex.radius * sqrt(uniformOf(a.w[0], a.w[1]));
+        double sine, cosine;
+        sinCosTurns(uniformOf(a.w[2], a.w[3]), &sine, &cosine);
+        s.x = rho * cosine;
+        s.y = rho * sine;
+        s.z = (uniformOf(b.w[0], b.w[1]) - 0.5) * ex.length;
+    }
+    s.threshold = -logOf(uniformOf(b.w[2], b.w[3]));
+    return s;
+}
+
+void simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState &s, int64_t firstStep,
+                      int64_t steps, Tally &t) {
+    const Key key{ex.seed, m.index};
+    const double r2 = ex.radius * ex.radius, h = 0.5 * ex.length;
+    double normals[3 * kChunkSteps + 2];
+    for (int64_t done = 0; done < steps;) {
+        const int64_t step0 = firstStep + done;
+        const uint32_t block = static_cast<uint32_t>(step0 / kBlockSteps);
+        EventStream events{key, block};
+        const int64_t blockLeft = kBlockSteps < steps - done ? kBlockSteps : steps - done;
+        if (!m.walks) {
+            const double a = m.rate;
+            for (int64_t i = 0; i < blockLeft; ++i) photonsOfStep(ex, m, events, s, step0 + i, a, t);
+            done += blockLeft;
+            continue;
+        }
+        for (int64_t c = 0; c < blockLeft; c += kChunkSteps) {
+            const int64_t n = blockLeft - c < kChunkSteps ? blockLeft - c : kChunkSteps;
+            // 3n normals from pair 3c/2 of the block (c is even).
+            const uint64_t firstPair = static_cast<uint64_t>(3 * c / 2);
+            walkNormals(key, block, firstPair, (3 * n + 1) / 2, normals);
+            for (int64_t i = 0; i < n; ++i) {
+                s.x += m.sigma * normals[3 * i];
+                s.y += m.sigma * normals[3 * i + 1];
+                s.z += m.sigma * normals[3 * i + 2];
+                if (s.x * s.x + s.y * s.y > r2 || fabs(s.z) > h) reenter(ex, events, s);
+                const double a = m.rate * profileAt(ex.profile, ex.radius, ex.length, s.x, s.y, s.z);
+                photonsOfStep(ex, m, events, s, step0 + c + i, a, t);
+            }
+        }
+        done += blockLeft;
+    }
+}
+
+bool photonBefore(const Photon &a, const Photon &b) {
+    if (a.channel != b.channel) return a.channel < b.channel;
+    if (a.time != b.time) return a.time < b.time;
+    return a.molecule < b.molecule;
+}
+
+}  // namespace engine

@@ -1,0 +1,92 @@
+// The engine's physics: molecules walking in the closed cylinder (axis z,
+// centre at the origin, radius R, length H, re-entry uniform over the
+// surface) and emitting photons as Poisson processes of rate B W(position),
+// the rate constant over each step; background as a molecule that does not
+// move. docs/engine.md is the reference.
+#ifndef ENGINE_SIMULATE_H
+#define ENGINE_SIMULATE_H
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "random.h"
+
+namespace engine {
+
+enum ProfileKind { kGaussian3d = 1, kGaussian2d = 2, kGrid = 3 };
+
+// W(x, y, z). The Gaussians: exp(-(a (x^2 + y^2) + c z^2)), a = 2/w0^2,
+// c = 2/z0^2 (0 for gaussian2d). The grid: values at n[0] x n[1] x n[2]
+// points evenly over [-R, R] x [-R, R] x [-H/2, H/2] (first index fastest),
+// read by trilinear interpolation.
+struct Profile {
+    int kind = kGaussian3d;
+    double a = 0, c = 0;
+    const double *grid = nullptr;
+    int64_t n[3] = {0, 0, 0};
+};
+
+// What every molecule of a call shares.
+struct Experiment {
+    uint32_t seed = 0;
+    double radius = 1, length = 1, step = 1;
+    int64_t binSteps = 1;
+    int channels = 1;
+    Profile profile;
+    bool times = false;  // keep each photon, not only the counts
+};
+
+// One molecule: index (0: the background), the walk's sigma =
+// sqrt(2 D dt) (0 and walks = false: it stays put and W = 1), expected
+// photons per step at W = 1 (B dt), and the acceptor's share E.
+struct Molecule {
+    uint32_t index = 0;
+    double sigma = 0;
+    double rate = 0;
+    double efficiency = 0;
+    bool walks = true;
+};
+
+// A molecule's state between steps: its position and the part of the
+// current photon's exponential threshold not yet used up by the running
+// integral of its rate. Future states (switching within a step) go here.
+struct MoleculeState {
+    double x = 0, y = 0, z = 0;
+    double threshold = 1;
+};
+
+// One photon. Future fields (a nanotime) go here.
+struct Photon {
+    double time;        // s, in (j dt, (j+1) dt] for a photon of step j
+    uint32_t molecule;  // Molecule::index
+    uint32_t channel;   // 0 donor, 1 acceptor
+};
+
+// Where a worker's photons go: counts of bins firstBin .. firstBin+bins-1
+// (channel-major, as the host's bins x channels array), and each photon
+// when the experiment keeps times.
+struct Tally {
+    int64_t firstBin = 0, bins = 0;
+    std::vector<double> counts;
+    std::vector<Photon> photons;
+};
+
+// The state at the start of the run, from the molecule's kStart stream:
+// uniform in the cylinder, and a fresh threshold.
+MoleculeState startState(const Experiment &ex, const Molecule &m);
+
+// Steps firstStep .. firstStep+steps-1 (firstStep a multiple of
+// kBlockSteps) of one molecule, from state s (updated) into tally t.
+void simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState &s, int64_t firstStep,
+                      int64_t steps, Tally &t);
+
+// W at a point of the cylinder.
+double profileAt(const Profile &p, double radius, double length, double x, double y, double z);
+
+// Photons ordered as the result lists them: by channel, time, molecule.
+bool photonBefore(const Photon &a, const Photon &b);
+
+}  // namespace engine
+
+#endif
