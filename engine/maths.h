@@ -7,9 +7,9 @@
 // double references; docs/engine.md says how they follow):
 //   expOf(x), -708 <= x <= 709       within 1 ulp (relative 2.3e-16)
 //   expOf(x), x < -708               0 (the true value is below 2^-1021)
-//   logOf(x), x positive and normal  within 1 ulp, relative 2.3e-16
-//   sinCosTurns(u, &s, &c)           sin and cos of 2 pi u within 2^-53
-//                                    absolute, for |u| < 2^51
+//   logOf(x), x positive and normal  within 2 ulps (relative 4.5e-16)
+//   sinCosTurns(u, &s, &c)           sin and cos of 2 pi u within 2^-52
+//                                    (2.2e-16) absolute, for |u| < 2^51
 #ifndef ENGINE_MATHS_H
 #define ENGINE_MATHS_H
 

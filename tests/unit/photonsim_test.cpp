@@ -1,0 +1,201 @@
+// photonsim's gateway on the host emulation: the same bits for any number
+// of threads and any split into calls, the state it hands on, and bad
+// input refused before anything is made.
+#include <math.h>
+#include <string.h>
+
+#include <limits>
+
+#include "emulation.h"
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+mxArray *doubles(const std::vector<double> &v, std::vector<size_t> dims) {
+    mxArray *a = emu::makeArray(mxDOUBLE_CLASS, dims);
+    if (!v.empty()) memcpy(mxGetData(a), v.data(), v.size() * sizeof(double));
+    return a;
+}
+
+std::vector<double> valuesOf(const mxArray *a) {
+    const double *p = static_cast<const double *>(mxGetData(a));
+    return std::vector<double>(p, p + mxGetNumberOfElements(a));
+}
+
+struct Piece {
+    std::vector<double> counts, state, times, molecule;
+};
+
+class Photonsim : public DeliverableTest {
+protected:
+    Photonsim() : DeliverableTest(PHOTONSIM_MEX) {}
+
+    // [seed R H dt k channels threads kind w0 z0 times]
+    std::vector<double> P = {3, 0.8, 2, 1e-5, 3, 2, 1, 1, 0.3, 0.9, 1};
+    // Two molecules, a dark one, the background.
+    std::vector<double> M = {1, 2, 7, 0, 300, 50, 10, 0, 2e5, 1e5, 0, 1200, 0.4, 0, 1, 0.25};
+
+    Piece run(const std::vector<double> &p, const std::vector<double> &state, double first,
+              double steps) {
+        const size_t rows = M.size() / 4;
+        emu::CallResult r =
+            ok(4, {doubles(p, {1, p.size()}), doubles(M, {rows, 4}),
+                   doubles(state, {state.empty() ? 0u : 4u, state.empty() ? 0u : rows}),
+                   emu::makeDouble(first), emu::makeDouble(steps), doubles({}, {0, 0})});
+        Piece got;
+        if (r.failed) return got;
+        got.counts = valuesOf(r.outputs[0]);
+        got.state = valuesOf(r.outputs[1]);
+        got.times = valuesOf(r.outputs[2]);
+        got.molecule = valuesOf(r.outputs[3]);
+        return got;
+    }
+};
+
+TEST_F(Photonsim, SameBitsForAnyNumberOfThreads) {
+    const Piece one = run(P, {}, 0, 131072);
+    for (double threads : {2.0, 3.0, 8.0}) {
+        std::vector<double> p = P;
+        p[6] = threads;
+        const Piece many = run(p, {}, 0, 131072);
+        EXPECT_EQ(one.counts, many.counts) << threads;
+        EXPECT_EQ(one.state, many.state) << threads;
+        EXPECT_EQ(one.times, many.times) << threads;
+        EXPECT_EQ(one.molecule, many.molecule) << threads;
+    }
+    // Photons of every molecule that shines, and of the background; the
+    // dark one gives none. Sorted by channel, then time; as many in each
+    // channel as the counts say.
+    const size_t bins = one.counts.size() / 2;
+    double donors = 0;
+    for (size_t b = 0; b < bins; ++b) donors += one.counts[b];
+    ASSERT_GT(donors, 100);
+    ASSERT_GT(one.times.size(), donors + 100);
+    for (size_t i = 1; i < one.times.size(); ++i) {
+        if (i != static_cast<size_t>(donors)) {
+            EXPECT_LT(one.times[i - 1], one.times[i]) << i;
+        }
+    }
+    std::vector<int> seen(8, 0);
+    for (double m : one.molecule) seen[static_cast<int>(m)]++;
+    EXPECT_GT(seen[1], 0);
+    EXPECT_GT(seen[2], 0);
+    EXPECT_GT(seen[0], 0);
+    EXPECT_EQ(seen[7], 0);
+}
+
+TEST_F(Photonsim, CallsOfWholeBlocksContinueEachOther) {
+    const Piece whole = run(P, {}, 0, 3 * 16384 + 5);
+    const Piece a = run(P, {}, 0, 16384);
+    const Piece b = run(P, a.state, 16384, 2 * 16384 + 5);
+    EXPECT_EQ(whole.state, b.state);
+    // Bins of 3 steps: bin 5461 is shared by the two calls.
+    std::vector<double> joined;
+    const size_t wb = whole.counts.size() / 2, ab = a.counts.size() / 2, bb = b.counts.size() / 2;
+    ASSERT_EQ(ab + bb - 1, wb);
+    for (int c = 0; c < 2; ++c) {
+        for (size_t i = 0; i < wb; ++i) {
+            double n = 0;
+            if (i < ab) n += a.counts[c * ab + i];
+            if (i + 1 >= ab) n += b.counts[c * bb + i + 1 - ab];
+            EXPECT_EQ(n, whole.counts[c * wb + i]) << c << " " << i;
+        }
+    }
+    EXPECT_EQ(whole.times.size(), a.times.size() + b.times.size());
+}
+
+TEST_F(Photonsim, NormalsAreTheWalksOwn) {
+    emu::CallResult r = ok(1, {emu::makeDouble(9), emu::makeDouble(5)});
+    const std::vector<double> n = valuesOf(r.outputs[0]);
+    ASSERT_EQ(n.size(), 5u);
+    for (double v : n) EXPECT_TRUE(fabs(v) < 10);
+    r = ok(1, {emu::makeDouble(9), emu::makeDouble(4)});
+    EXPECT_EQ(valuesOf(r.outputs[0]), std::vector<double>(n.begin(), n.begin() + 4));
+}
+
+// Each bad input: the message names it, and nothing is made or changed.
+TEST_F(Photonsim, BadInputIsRefusedBeforeAnythingIsMade) {
+    auto with = [&](int i, double v) {
+        std::vector<double> p = P;
+        p[i] = v;
+        return p;
+    };
+    struct Case {
+        std::vector<double> p, m, state;
+        double first, steps;
+        const char *says;
+    } cases[] = {
+        {with(0, -1), M, {}, 0, 10, "seed"},
+        {with(0, 0.5), M, {}, 0, 10, "seed"},
+        {with(1, 0), M, {}, 0, 10, "R, H and dt"},
+        {with(2, kInf), M, {}, 0, 10, "R, H and dt"},
+        {with(3, kNaN), M, {}, 0, 10, "R, H and dt"},
+        {with(4, 0), M, {}, 0, 10, "BinSteps"},
+        {with(5, 3), M, {}, 0, 10, "channels"},
+        {with(6, 0), M, {}, 0, 10, "Threads"},
+        {with(6, 1025), M, {}, 0, 10, "Threads"},
+        {with(7, 4), M, {}, 0, 10, "profile kind"},
+        {with(8, -1), M, {}, 0, 10, "W0"},
+        {with(9, 0), M, {}, 0, 10, "Z0"},
+        {with(10, 2), M, {}, 0, 10, "times flag"},
+        {P, {1, 2, 3, 4, 5, -1, 7, 8}, {}, 0, 10, "each row of M"},
+        {P, {1, 2, 3, 4, 5, 6, 7, 1.5}, {}, 0, 10, "each row of M"},
+        {P, {1.5, 2, 3, 0}, {}, 0, 10, "each row of M"},
+        {P, M, {}, 16384, 10, "only at the start"},
+        {P, M, {}, 100, 10, "multiple of 16384"},
+        {P, M, {}, 0, 0, "STEPS"},
+        {P, M, {}, 0, 131073, "STEPS"},
+        {P, M, std::vector<double>(16, 0.0), 0, 10, "threshold"},
+        {P, M, {0, 0, 5, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, 0, 10, "outside the cylinder"},
+    };
+    for (const Case &c : cases) {
+        const size_t rows = c.m.size() / 4;
+        const size_t stateCols = c.state.empty() ? 0 : c.state.size() / 4;
+        const emu::CallResult r =
+            call(4, {doubles(c.p, {1, c.p.size()}), doubles(c.m, {rows, 4}),
+                     doubles(c.state, {c.state.empty() ? 0u : 4u, stateCols}), emu::makeDouble(c.first),
+                     emu::makeDouble(c.steps), doubles({}, {0, 0})});
+        EXPECT_TRUE(r.failed) << c.says;
+        EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
+        EXPECT_FALSE(createsSomething(r)) << c.says;
+    }
+    // Wrong shapes and classes.
+    const emu::CallResult shapes[] = {
+        call(1, {emu::makeDouble(1)}),
+        call(1, {doubles(P, {1, 11}), emu::makeSingle(1), doubles({}, {0, 0}), emu::makeDouble(0),
+                 emu::makeDouble(10), doubles({}, {0, 0})}),
+        call(5, {doubles(P, {1, 11}), doubles(M, {4, 4}), doubles({}, {0, 0}), emu::makeDouble(0),
+                 emu::makeDouble(10), doubles({}, {0, 0})}),
+        call(1, {doubles(P, {1, 11}), doubles(M, {4, 4}), doubles({}, {0, 0}), emu::makeDouble(0),
+                 emu::makeDouble(10), doubles({0.5}, {1, 1})}),
+        call(1, {emu::makeDouble(1), emu::makeDouble(0x1p29)}),
+        call(1, {emu::makeString("x"), emu::makeDouble(3)}),
+    };
+    for (const emu::CallResult &r : shapes) {
+        EXPECT_TRUE(r.failed);
+        EXPECT_EQ(r.error.rfind("photonsim: ", 0), 0u) << r.error;
+        EXPECT_FALSE(createsSomething(r)) << r.error;
+    }
+}
+
+// The host fails to make an output: the call ends with its message and
+// the next call gives what it would have given.
+TEST_F(Photonsim, AHostFailureLosesNothing) {
+    const Piece want = run(P, {}, 0, 20000);
+    for (int n = 1; n <= 4; ++n) {
+        emu::failOperation("mxCreateDoubleMatrix_730", n, "out of memory");
+        const emu::CallResult r =
+            call(4, {doubles(P, {1, 11}), doubles(M, {4, 4}), doubles({}, {0, 0}), emu::makeDouble(0),
+                     emu::makeDouble(20000), doubles({}, {0, 0})});
+        EXPECT_TRUE(r.failed);
+        EXPECT_EQ(r.error, "out of memory");
+        emu::failOperation("", 0, "");
+        const Piece again = run(P, {}, 0, 20000);
+        EXPECT_EQ(again.times, want.times);
+        EXPECT_EQ(again.counts, want.counts);
+    }
+}
+
+}  // namespace
