@@ -36,6 +36,9 @@ function S = velquor_load (file)
     error ('velquor:velquor_load:file', '%s: ''%s'' is no MAT file (%s)', me, file, err.message);
   end
   names = result_fields ();
+  if (isstruct (S) && isscalar (S) && ~ isfield (S, 'Molecule'))
+    S.Molecule = {};                % saved before results named the molecules
+  end
   if (~ all (isfield (S, names)) || ~ (isstruct (S.Experiment) && isfield (S.Experiment, 'Profile')))
     error ('velquor:velquor_load:file', '%s: ''%s'' holds no result of velquor_simulate', me, file);
   end

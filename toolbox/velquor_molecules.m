@@ -1,6 +1,6 @@
 % -*- texinfo -*-
 % @deftypefn  {} {@var{counts} =} velquor_molecules (@var{ex}, @var{molecules}, @var{seed})
-% @deftypefnx {} {[@var{counts}, @var{times}] =} velquor_molecules (@dots{}, @var{name}, @var{value}, @dots{})
+% @deftypefnx {} {[@var{counts}, @var{times}, @var{molecule}] =} velquor_molecules (@dots{}, @var{name}, @var{value}, @dots{})
 % Photons of some of an experiment's molecules: the share of the work that
 % @code{velquor_simulate} hands to each process or server.
 %
@@ -21,9 +21,28 @@
 % each photon lies in a step drawn from the bin's steps in proportion to
 % their expectations, at a uniform time within it, from a generator state
 % of its own, so that asking for the times leaves the counts unchanged.
+% @var{molecule} is a cell like @var{times}: each photon's molecule.
+%
+% With the native engine (the default) the molecules run in
+% @code{photonsim} instead, on threads of its own: each molecule's random
+% stream is keyed by the seed, its index and the block of steps, and its
+% photons are a Poisson process of rate B*W(position), constant over each
+% step, drawn exactly (docs/engine.md).  The times are then exact within
+% their step, sorted within each channel.
 %
 % Options:
 % @table @code
+% @item Engine
+% @qcode{'native'} (default) or @qcode{'host'} (@code{dyewalk} and
+% @code{poisdraw}, every number from the host's @code{rand} and
+% @code{randn}), as in @code{velquor_simulate}.
+% @item Threads
+% The native engine's threads (default: the machine's cores); the result
+% does not depend on them.
+% @item ProfileGrid
+% Points per axis (1 or 3 numbers, at least 2; default 65) at which the
+% native engine samples a custom profile once, over the cylinder's
+% bounding box, interpolating trilinearly between them.
 % @item Normals
 % @qcode{'double'} (the default in Octave) or @qcode{'host'}, as in
 % @code{velquor_simulate}.
@@ -49,7 +68,7 @@
 % @seealso{velquor_simulate, velquor_seed}
 % @end deftypefn
 
-function [counts, times] = velquor_molecules (ex, molecules, seed, varargin)
+function [counts, times, molecule] = velquor_molecules (ex, molecules, seed, varargin)
   me = 'velquor_molecules';
   if (nargin < 3)
     error ('velquor:velquor_molecules:nargin', '%s: expected EX, MOLECULES and SEED', me);
@@ -59,7 +78,8 @@ function [counts, times] = velquor_molecules (ex, molecules, seed, varargin)
     error ('velquor:velquor_molecules:ex', '%s: EX must be an experiment from velquor_experiment', me);
   end
   opt = parse_options (me, struct ('Normals', default_normals (), 'Counts', 'exact', ...
-                                   'Timestamps', false, 'Progress', []), varargin);
+                                   'Timestamps', false, 'Progress', [], 'Engine', 'native', ...
+                                   'Threads', [], 'ProfileGrid', 65), varargin);
   total = sum ([ex.Species.Count]);
   require (molecules, 'MOLECULES', {'numeric'}, {'integer', '>=', 1, '<=', total}, me);
   require (seed, 'SEED', {'numeric'}, {'scalar', 'integer', '>=', 0, '<', 2^32}, me);
@@ -69,10 +89,25 @@ function [counts, times] = velquor_molecules (ex, molecules, seed, varargin)
   if (~ (isempty (opt.Progress) || isa (opt.Progress, 'function_handle')))
     error ('velquor:velquor_molecules:Progress', '%s: ''Progress'' must be a function handle', me);
   end
+  choose (opt.Engine, 'Engine', {'native', 'host'}, me);
+  if (isempty (opt.Threads))
+    opt.Threads = machine_cores ();
+  end
+  require (opt.Threads, 'Threads', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1, '<=', 1024}, me);
+  require (opt.ProfileGrid, 'ProfileGrid', {'numeric'}, {'real', 'integer', '>=', 2, '<=', 1024}, me);
+  if (~ any (numel (opt.ProfileGrid) == [1 3]) || prod (opt.ProfileGrid .* [1 1 1]) > 2^24)
+    error ('velquor:velquor_molecules:ProfileGrid', ...
+           '%s: ''ProfileGrid'' must be 1 or 3 numbers of points, 2^24 points at most', me);
+  end
+  if (strcmpi (opt.Engine, 'native'))
+    [counts, times, molecule] = native_molecules (ex, double (molecules), double (seed), opt);
+    return;
+  end
 
   guard = double_normals (strcmpi (opt.Normals, 'double'));
   counts = zeros (ex.Steps / ex.BinSteps, ex.Channels);
   pieces = cell (0, ex.Channels);
+  who = cell (0, ex.Channels);
   last = cumsum ([ex.Species.Count]);
   for m = reshape (double (molecules), 1, [])
     sp = ex.Species(find (m <= last, 1));
@@ -85,11 +120,36 @@ function [counts, times] = velquor_molecules (ex, molecules, seed, varargin)
       counts(r, :) = counts(r, :) + got{p};
     end
     pieces = [pieces; t];
+    who = [who; cellfun(@(x) repmat (m, numel (x), 1), t, 'UniformOutput', false)];
   end
   times = cell (1, ex.Channels);
+  molecule = cell (1, ex.Channels);
   for c = 1:ex.Channels
     times{c} = vertcat (zeros (0, 1), pieces{:, c});
+    molecule{c} = vertcat (zeros (0, 1), who{:, c});
   end
+end
+
+function [counts, times, molecule] = native_molecules (ex, molecules, seed, opt)
+  % The molecules that shine, as photonsim's table [index D B E].
+  last = cumsum ([ex.Species.Count]);
+  table = zeros (0, 4);
+  for m = reshape (molecules, 1, [])
+    sp = ex.Species(find (m <= last, 1));
+    if (sp.Brightness > 0)
+      E = sp.Efficiency;
+      if (isnan (E) || ex.Channels == 1)
+        E = 0;
+      end
+      table(end+1, :) = [m, sp.D, sp.Brightness, E];
+    end
+  end
+  grid = [];
+  if (~ isempty (table))
+    grid = profile_grid (ex, double (opt.ProfileGrid));
+  end
+  [counts, times, molecule] = native_photons (ex, table, seed, logical (opt.Timestamps), ...
+                                              double (opt.Threads), grid, opt.Progress);
 end
 
 function choose (v, name, allowed, me)
@@ -171,20 +231,27 @@ end
 %!                          'BinSteps', 3, 'Profile', prof, 'Species', sp);
 %!test
 %! % Any partition of the molecules, in any order, gives the same photons;
-%! % a molecule's photons do not depend on what ran before.  The walks run
-%! % in several pieces (300000 steps), the last one short.
-%! [n, t] = velquor_molecules (ex, 1:3, 11, 'Timestamps', true);
-%! [n3, t3] = velquor_molecules (ex, 3, 11, 'Timestamps', true);
-%! [n21, t21] = velquor_molecules (ex, [2 1], 11, 'Timestamps', true);
-%! assert (isequal (n, n3 + n21));
-%! assert (isequal (sort (t{2}), sort ([t3{2}; t21{2}])));
-%! assert (size (n), [100000 2]);
-%! assert (all (sum (n) > 1000));
-%! assert (isequal (n, velquor_molecules (ex, 1:3, 11)));
-%! for c = 1:2
-%!   assert (accumarray (ceil (t{c} / 3e-5), 1, [100000 1]), n(:, c));
+%! % a molecule's photons do not depend on what ran before, nor on the
+%! % native engine's threads.  The walks run in several pieces (300000
+%! % steps), the last one short.  Each photon names its molecule.
+%! for engine = {'host', 'native'}
+%!   e = {'Engine', engine{1}};
+%!   [n, t, m] = velquor_molecules (ex, 1:3, 11, 'Timestamps', true, e{:});
+%!   [n3, t3] = velquor_molecules (ex, 3, 11, 'Timestamps', true, e{:});
+%!   [n21, t21] = velquor_molecules (ex, [2 1], 11, 'Timestamps', true, e{:}, 'Threads', 1);
+%!   assert (isequal (n, n3 + n21));
+%!   assert (isequal (sort (t{2}), sort ([t3{2}; t21{2}])));
+%!   assert (size (n), [100000 2]);
+%!   assert (all (sum (n) > 1000));
+%!   assert (isequal (n, velquor_molecules (ex, 1:3, 11, e{:})));
+%!   for c = 1:2
+%!     assert (accumarray (ceil (t{c} / 3e-5), 1, [100000 1]), n(:, c));
+%!     assert (size (m{c}), size (t{c}));
+%!   end
+%!   assert (isequal (sort (t3{1}), sort (t{1}(m{1} == 3))));
+%!   assert (all (m{2} <= 2) && isempty (t3{2}));   % the species without E: donor only
+%!   assert (! isequal (n, velquor_molecules (ex, 1:3, 12, e{:})));
 %! end
-%! assert (! isequal (n, velquor_molecules (ex, 1:3, 12)));
 %!test
 %! % The progress function hears of every step.
 %! text = evalc ('velquor_molecules (ex, [1 3], 1, ''Progress'', @(n) printf (''%d '', n));');
@@ -193,6 +260,9 @@ end
 %!error <SEED> velquor_molecules (ex, 1, -1)
 %!error <'Counts' must be> velquor_molecules (ex, 1, 1, 'Counts', 'fast')
 %!error <'Normals' must be> velquor_molecules (ex, 1, 1, 'Normals', 'float')
+%!error <'Engine' must be> velquor_molecules (ex, 1, 1, 'Engine', 'gpu')
+%!error <Threads> velquor_molecules (ex, 1, 1, 'Threads', 0)
+%!error <ProfileGrid> velquor_molecules (ex, 1, 1, 'ProfileGrid', [4 4])
 %!error <EX must be> velquor_molecules (struct (), 1, 1)
 %!error <one value in \[0, 1\]> velquor_molecules (setfield (ex, 'Profile', velquor_profile (@(x, y, z) num2cell (x))), 1, 1)
 %!error <one value in \[0, 1\]> velquor_molecules (setfield (ex, 'Profile', velquor_profile (@(x, y, z) 0.5 + 0.1i + 0 * x)), 1, 1)

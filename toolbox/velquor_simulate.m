@@ -4,17 +4,34 @@
 % Simulates the experiment @var{ex} (from @code{velquor_experiment}): the
 % molecules' walks, their photons in each channel, and the background.
 %
-% Each molecule walks in a cylinder of its own with @code{dyewalk}; its
-% expected count at each step is B*dt*W(position), split (1-E) to the
+% Each molecule walks in a cylinder of its own; its photons are a
+% Poisson process of rate B*W(position) over each step, split (1-E) to the
 % donor and E to the acceptor when the experiment has two channels; each
 % channel adds its background rate.  The counts of a bin are Poisson with
 % the expectation summed over the molecules and the bin's steps.  The
-% walks run in pieces of about 131072 steps, so memory holds the result
-% and a piece, whatever the duration (a bin longer than a piece makes the
-% piece one bin long).
+% walks run in pieces, so memory holds the result and a bounded working
+% set, whatever the duration.
+%
+% Two engines do this.  @qcode{'native'} (the default) is
+% @code{photonsim}, in C++ on threads of its own: every random number
+% from Philox streams keyed by the seed, the molecule and the block of
+% steps, the photons drawn exactly and their times exact within their
+% step (docs/engine.md).  @qcode{'host'} walks with @code{dyewalk} and
+% draws with @code{poisdraw}, every number from the host's @code{rand} and
+% @code{randn}, in pieces of about 131072 steps.  Both follow the same
+% physics; their results differ in their random numbers.
 %
 % Options:
 % @table @code
+% @item Engine
+% @qcode{'native'} (default) or @qcode{'host'}.
+% @item Threads
+% The native engine's threads in each process (default: the machine's
+% cores, shared out among @qcode{'Workers'}); the result is the same for
+% any number.
+% @item ProfileGrid
+% Points per axis at which the native engine samples a custom profile
+% (default 65), as in @code{velquor_molecules}.
 % @item Seed
 % A whole number from 0 to 2^32-1 that fixes every result (default: taken
 % from the clock, and kept in @code{S.Seed}).  Molecule m walks and draws
@@ -42,7 +59,7 @@
 % time left when the work, in one process, is over 5*10^7 molecule-steps,
 % a few seconds).
 % @item Normals
-% @qcode{'double'} or @qcode{'host'}.  Octave 7.3's @code{randn (...,
+% The host engine's normals: @qcode{'double'} or @qcode{'host'}.  Octave 7.3's @code{randn (...,
 % 'single')} is biased (mean -0.004, variance 1.006 over 10^7 samples),
 % enough to move a walk's mean occupancy of a small cylinder by 2%.  With
 % @qcode{'double'}, the default in Octave, a @code{randn} function of this
@@ -52,7 +69,8 @@
 % and on error alike (after any call @code{exist ('randn')} is 5 again).
 % @code{velquor_check_host} measures the host's generators.
 % @item Counts
-% @qcode{'exact'} (default): exact Poisson counts at any rate.  The
+% The host engine's counts.  @qcode{'exact'} (default): exact Poisson
+% counts at any rate.  The
 % photons of a piece of a molecule's walk are one Poisson count of the
 % piece's expectation, drawn by @code{poisdraw} as a sum of parts below
 % 35, and each lies in a step drawn in proportion to the steps'
@@ -67,7 +85,9 @@
 % @code{Timestamps} (a cell of one sorted column of photon times in
 % seconds per channel; a photon of step j lies in ((j-1)dt, j dt], and
 % rebinned at @code{S.BinTime} the times give @code{S.Counts}; empty
-% columns with @qcode{'counts'}), @code{BinTime}, and for the record
+% columns with @qcode{'counts'}), @code{Molecule} (a cell like
+% @code{Timestamps}: each photon's molecule, numbered from 1 over the
+% species in order, 0 for the background), @code{BinTime}, and for the record
 % @code{Experiment}, @code{Seed}, @code{Version} (of the package),
 % @code{Date}, @code{Host} and @code{Options}.
 %
@@ -100,7 +120,8 @@ function S = velquor_simulate (ex, varargin)
                            'Background', ex.Background);
   opt = parse_options (me, struct ('Seed', [], 'Output', 'counts', 'Workers', 1, ...
                                    'Cluster', [], 'Progress', 'auto', ...
-                                   'Normals', default_normals (), 'Counts', 'exact'), varargin);
+                                   'Normals', default_normals (), 'Counts', 'exact', ...
+                                   'Engine', 'native', 'Threads', [], 'ProfileGrid', 65), varargin);
   if (isempty (opt.Seed))
     opt.Seed = mod (round (rem (now (), 1) * 86400e6), 2^32);
   end
@@ -109,8 +130,20 @@ function S = velquor_simulate (ex, varargin)
   opt.Output = choice (opt.Output, 'Output', {'counts', 'timestamps', 'both'});
   opt.Normals = choice (opt.Normals, 'Normals', {'double', 'host'});
   opt.Counts = choice (opt.Counts, 'Counts', {'exact', 'design'});
+  opt.Engine = choice (opt.Engine, 'Engine', {'native', 'host'});
   require (opt.Workers, 'Workers', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1}, me);
   opt.Workers = double (opt.Workers);
+  if (isempty (opt.Threads))
+    opt.Threads = max (1, floor (machine_cores () / opt.Workers));
+  end
+  require (opt.Threads, 'Threads', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1, '<=', 1024}, me);
+  opt.Threads = double (opt.Threads);
+  require (opt.ProfileGrid, 'ProfileGrid', {'numeric'}, {'real', 'integer', '>=', 2, '<=', 1024}, me);
+  if (~ any (numel (opt.ProfileGrid) == [1 3]) || prod (opt.ProfileGrid .* [1 1 1]) > 2^24)
+    error ('velquor:velquor_simulate:ProfileGrid', ...
+           '%s: ''ProfileGrid'' must be 1 or 3 numbers of points, 2^24 points at most', me);
+  end
+  opt.ProfileGrid = double (opt.ProfileGrid);
   if (opt.Workers > 1 && isempty (pkg ('list', 'parallel')))
     error ('velquor:velquor_simulate:Workers', ...
            '%s: ''Workers'' above 1 needs the parallel package (pkg install -forge parallel)', me);
@@ -135,18 +168,22 @@ function S = velquor_simulate (ex, varargin)
   state = {rand('state'), randn('state')};
   restore = onCleanup (@() put_state (state));
   stamps = ~ strcmp (opt.Output, 'counts');
-  work = {'Normals', opt.Normals, 'Counts', opt.Counts, 'Timestamps', stamps};
-  [counts, times] = molecules (ex, lit, opt, work, show);
+  work = {'Normals', opt.Normals, 'Counts', opt.Counts, 'Timestamps', stamps, ...
+          'Engine', opt.Engine, 'Threads', opt.Threads, 'ProfileGrid', opt.ProfileGrid};
+  [counts, times, who] = molecules (ex, lit, opt, work, show);
   [bg, bgtimes] = background (ex, opt, stamps);
   counts = counts + bg;
   for c = 1:ex.Channels
-    times{c} = sort ([times{c}; bgtimes{c}]);
+    % By time, then molecule: the same order however the work was shared.
+    tm = sortrows ([times{c}, who{c}; bgtimes{c}, zeros(size (bgtimes{c}))]);
+    times{c} = tm(:, 1);
+    who{c} = tm(:, 2);
   end
 
   if (~ isempty (opt.Cluster))
     opt.Cluster = numel (opt.Cluster);       % the record keeps how many
   end
-  S = struct ('Counts', counts, 'Timestamps', {times}, 'BinTime', ex.BinTime, ...
+  S = struct ('Counts', counts, 'Timestamps', {times}, 'Molecule', {who}, 'BinTime', ex.BinTime, ...
               'Experiment', ex, 'Seed', opt.Seed, 'Version', package_version (), ...
               'Date', datestr (now (), 'yyyy-mm-ddTHH:MM:SS'), 'Host', host_name (), ...
               'Options', opt);
@@ -171,7 +208,7 @@ function m = lit_molecules (ex)
   m = find (B > 0);
 end
 
-function [counts, times] = molecules (ex, lit, opt, work, show)
+function [counts, times, who] = molecules (ex, lit, opt, work, show)
   % The molecules' photons, in one process or shared out in round-robin
   % groups; counts are whole numbers and the times are sorted afterwards,
   % so any split gives the same result.
@@ -186,28 +223,31 @@ function [counts, times] = molecules (ex, lit, opt, work, show)
     if (show)
       progress_bar (numel (lit) * ex.Steps);
       finish = onCleanup (@() progress_bar ([]));
-      [counts, times] = velquor_molecules (ex, lit, opt.Seed, work{:}, 'Progress', @progress_bar);
+      [counts, times, who] = velquor_molecules (ex, lit, opt.Seed, work{:}, 'Progress', @progress_bar);
     else
-      [counts, times] = one (lit);
+      [counts, times, who] = one (lit);
     end
     return;
   end
   groups = arrayfun (@(i) lit(i:n:end), 1:n, 'UniformOutput', false);
   if (isempty (opt.Cluster))
     unload = load_parallel ();
-    [parts, stamps] = parcellfun (n, one, groups, 'UniformOutput', false, ...
-                                  'VerboseLevel', double (show));
+    [parts, stamps, whose] = parcellfun (n, one, groups, 'UniformOutput', false, ...
+                                         'VerboseLevel', double (show));
   else
-    [parts, stamps] = netcellfun (opt.Cluster, one, groups, 'UniformOutput', false);
+    [parts, stamps, whose] = netcellfun (opt.Cluster, one, groups, 'UniformOutput', false);
   end
   counts = parts{1};
   for i = 2:n
     counts = counts + parts{i};
   end
   stamps = vertcat (stamps{:});
+  whose = vertcat (whose{:});
   times = cell (1, ex.Channels);
+  who = cell (1, ex.Channels);
   for c = 1:ex.Channels
     times{c} = vertcat (zeros (0, 1), stamps{:, c});
+    who{c} = vertcat (zeros (0, 1), whose{:, c});
   end
 end
 
@@ -225,6 +265,13 @@ function [counts, times] = background (ex, opt, stamps)
   counts = zeros (ex.Steps / ex.BinSteps, ex.Channels);
   times = repmat ({zeros(0, 1)}, 1, ex.Channels);
   if (all (ex.Background == 0))
+    return;
+  end
+  if (strcmp (opt.Engine, 'native'))
+    % Molecule 0: rate the channels' sum, the acceptor's share E.
+    total = sum (ex.Background);
+    [counts, times] = native_photons (ex, [0, 0, total, ex.Background(end) / total * (ex.Channels == 2)], ...
+                                      opt.Seed, stamps, 1, [], []);
     return;
   end
   guard = double_normals (strcmp (opt.Normals, 'double'));
@@ -282,50 +329,55 @@ end
 %!endfunction
 
 %!test
-%! % The mean count per bin of both Gaussian profiles, against theory.
-%! % Without the walk's volume or the surface layer theory is 4% off.
+%! % The mean count per bin of both Gaussian profiles, against theory, on
+%! % both engines.  Without the walk's volume or the surface layer theory
+%! % is 4% off.
 %! beta = 1.4603545088095868 / sqrt (2 * pi);
 %! sp = velquor_species ('D', 125, 'Count', 8, 'Brightness', 2e4);
-%! for z0 = [2.5, Inf]
-%!   if (isinf (z0))
-%!     prof = velquor_profile ('gaussian2d', 1);
-%!   else
-%!     prof = velquor_profile ('gaussian3d', 1, z0);
+%! for engine = {'host', 'native'}
+%!   for z0 = [2.5, Inf]
+%!     if (isinf (z0))
+%!       prof = velquor_profile ('gaussian2d', 1);
+%!     else
+%!       prof = velquor_profile ('gaussian3d', 1, z0);
+%!     end
+%!     ex = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 15, ...
+%!                              'BinSteps', 4, 'Profile', prof, 'Species', sp, 'Background', 300);
+%!     S = velquor_simulate (ex, 'Seed', 1, 'Engine', engine{1});
+%!     want = mean_count (1, 2, 1e-5, 125, 8, 2e4, 300, 4, 1, z0);
+%!     assert (mean (S.Counts), want, 0.015 * want);
 %!   end
-%!   ex = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 15, ...
-%!                            'BinSteps', 4, 'Profile', prof, 'Species', sp, 'Background', 300);
-%!   S = velquor_simulate (ex, 'Seed', 1);
-%!   want = mean_count (1, 2, 1e-5, 125, 8, 2e4, 300, 4, 1, z0);
+%!   % A custom profile, W = (x^2 + y^2)/2 in a cylinder of radius 1 and
+%!   % length 2: 2 int W = pi, and the layer's beta sigma (2 pi R H + pi R^2).
+%!   % Without the layer theory is 5% off.
+%!   ex.Profile = velquor_profile (@(x, y, z) (x.^2 + y.^2) / 2);
+%!   S = velquor_simulate (ex, 'Seed', 1, 'Engine', engine{1});
+%!   layer = beta * sqrt (2.5e-3);
+%!   want = (8 * 2e4 * (pi + layer * 5 * pi) / (2 * pi + layer * 6 * pi) / 2 + 300) * 4e-5;
 %!   assert (mean (S.Counts), want, 0.015 * want);
 %! end
-%! % A custom profile, W = (x^2 + y^2)/2 in a cylinder of radius 1 and
-%! % length 2: 2 int W = pi, and the layer's beta sigma (2 pi R H + pi R^2).
-%! % Without the layer theory is 5% off.
-%! ex.Profile = velquor_profile (@(x, y, z) (x.^2 + y.^2) / 2);
-%! S = velquor_simulate (ex, 'Seed', 1);
-%! layer = beta * sqrt (2.5e-3);
-%! want = (8 * 2e4 * (pi + layer * 5 * pi) / (2 * pi + layer * 6 * pi) / 2 + 300) * 4e-5;
-%! assert (mean (S.Counts), want, 0.015 * want);
 
 %!test
 %! % The photons follow the molecules: per step, the counts' excess
 %! % variance over their mean is Q = B dt (<W^2> - <W>^2)/<W>, from the
 %! % profile's integrals (a small spot, far from the walls).  With exact
 %! % counts in bins of one step, and with 'design' counts in bins of ten steps
-%! % whose photons are placed in steps by the timestamps.
+%! % whose photons are placed in steps by the timestamps; the native
+%! % engine's own times, in bins of ten steps, likewise.
 %! prof = velquor_profile ('gaussian3d', 0.25, 0.75);
 %! sp = velquor_species ('D', 100, 'Count', 4, 'Brightness', 2e5);
 %! beta = 1.4603545088095868 / sqrt (2 * pi);
 %! V = 3 * pi + beta * sqrt (2e-3) * 8 * pi;
 %! W1 = (pi / 2)^1.5 * 0.25^2 * 0.75 / V;  W2 = (pi / 4)^1.5 * 0.25^2 * 0.75 / V;
 %! Q = 2 * (W2 - W1^2) / W1;
-%! for k = [1 10]
+%! for run = {{1, 'host'}, {10, 'host', 'Counts', 'design'}, {1, 'native'}, {10, 'native'}}
+%!   k = run{1}{1};
 %!   ex = velquor_experiment ('Radius', 1, 'Length', 3, 'Step', 1e-5, 'Duration', 10, ...
 %!                            'BinSteps', k, 'Profile', prof, 'Species', sp);
+%!   S = velquor_simulate (ex, 'Seed', 4, 'Engine', run{1}{2:end}, 'Output', 'both');
 %!   if (k == 1)
-%!     n = velquor_simulate (ex, 'Seed', 4).Counts;
+%!     n = S.Counts;
 %!   else
-%!     S = velquor_simulate (ex, 'Seed', 4, 'Counts', 'design', 'Output', 'timestamps');
 %!     n = accumarray (ceil (S.Timestamps{1} / 1e-5), 1, [ex.Steps 1]);
 %!   end
 %!   assert (var (n) / mean (n) - 1, Q, 0.06 * Q);
@@ -337,23 +389,28 @@ end
 %! sp = velquor_species ('D', 200, 'Count', 3, 'Brightness', 1e5, 'Efficiency', 0.3);
 %! ex = velquor_experiment ('Radius', 0.8, 'Length', 2, 'Step', 1e-5, 'Duration', 2, ...
 %!                          'Profile', prof, 'Species', sp);
-%! S = velquor_simulate (ex, 'Seed', 2);
-%! n = sum (S.Counts);
-%! assert (n(1) > 1e4);
-%! assert (n(2) / sum (n), 0.3, 4 * sqrt (0.3 * 0.7 / sum (n)));
+%! for engine = {'host', 'native'}
+%!   S = velquor_simulate (ex, 'Seed', 2, 'Engine', engine{1});
+%!   n = sum (S.Counts);
+%!   assert (n(1) > 1e4);
+%!   assert (n(2) / sum (n), 0.3, 4 * sqrt (0.3 * 0.7 / sum (n)));
+%! end
 
 %!test
 %! % Counts at lambda = 50 (background alone; the dark species is not
-%! % walked): exact ones have mean and variance 50, poisdraw's own normal
-%! % approximation a mean half a count low.  Below 36 both are exact.
+%! % walked): exact ones have mean and variance 50, on both engines;
+%! % poisdraw's own normal approximation a mean half a count low.  Below
+%! % 36 both are exact.
 %! dark = velquor_species ('D', 1, 'Count', 1, 'Brightness', 0, 'Efficiency', 0.5);
 %! ex = velquor_experiment ('Radius', 1, 'Length', 1, 'Step', 1e-6, 'Duration', 0.4, ...
 %!                          'BinSteps', 2, 'Profile', velquor_profile ('gaussian2d', 1), ...
 %!                          'Species', dark, 'Background', [50 20] / 2e-6);
-%! exact = velquor_simulate (ex, 'Seed', 3).Counts;
-%! design = velquor_simulate (ex, 'Seed', 3, 'Counts', 'design').Counts;
-%! assert (mean (exact), [50 20], 0.1);
-%! assert (var (exact), [50 20], [1 0.5]);
+%! for engine = {'host', 'native'}
+%!   exact = velquor_simulate (ex, 'Seed', 3, 'Engine', engine{1}).Counts;
+%!   assert (mean (exact), [50 20], 0.1);
+%!   assert (var (exact), [50 20], [1 0.5]);
+%! end
+%! design = velquor_simulate (ex, 'Seed', 3, 'Counts', 'design', 'Engine', 'host').Counts;
 %! assert (mean (design), [49.5 20], 0.1);
 
 %!shared ex
@@ -363,28 +420,41 @@ end
 %! ex = velquor_experiment ('Radius', 0.7, 'Length', 2, 'Step', 1e-5, 'Duration', 0.6, ...
 %!                          'BinSteps', 3, 'Profile', prof, 'Species', sp, 'Background', [800 400]);
 %!test
-%! % Same seed, same result, with one worker or two; another seed, another
-%! % result.  The times rebin to the counts, and asking for them changes
-%! % no count.
-%! S = velquor_simulate (ex, 'Seed', 7, 'Output', 'both');
-%! assert (isequal (S.Counts, velquor_simulate (ex, 'Seed', 7).Counts));
-%! before = path ();
-%! two = velquor_simulate (ex, 'Seed', 7, 'Output', 'both', 'Workers', 2);
-%! assert (isequal (S.Counts, two.Counts) && isequal (S.Timestamps, two.Timestamps));
-%! assert (path (), before);         % parallel unloaded again
-%! assert (exist ('randn'), 5);
-%! assert (! isequal (S.Counts, velquor_simulate (ex, 'Seed', 8).Counts));
-%! assert (size (S.Counts), [20000 2]);
-%! assert (all (sum (S.Counts) > 500));
-%! for c = 1:2
-%!   t = S.Timestamps{c};
-%!   assert (iscolumn (t) && issorted (t) && t(1) > 0 && t(end) <= 0.6);
-%!   assert (accumarray (ceil (t / S.BinTime), 1, [20000 1]), S.Counts(:, c));
+%! % Same seed, same result, with one worker or two, and on the native
+%! % engine with any number of threads; another seed, another result.  The
+%! % times rebin to the counts, asking for them changes no count, and each
+%! % photon names its molecule (0: background).
+%! for engine = {'host', 'native'}
+%!   e = {'Engine', engine{1}};
+%!   S = velquor_simulate (ex, 'Seed', 7, 'Output', 'both', e{:});
+%!   assert (isequal (S.Counts, velquor_simulate (ex, 'Seed', 7, e{:}).Counts));
+%!   before = path ();
+%!   two = velquor_simulate (ex, 'Seed', 7, 'Output', 'both', 'Workers', 2, e{:});
+%!   assert (isequal (S.Counts, two.Counts) && isequal (S.Timestamps, two.Timestamps));
+%!   assert (isequal (S.Molecule, two.Molecule));
+%!   assert (path (), before);         % parallel unloaded again
+%!   assert (exist ('randn'), 5);
+%!   assert (! isequal (S.Counts, velquor_simulate (ex, 'Seed', 8, e{:}).Counts));
+%!   assert (size (S.Counts), [20000 2]);
+%!   assert (all (sum (S.Counts) > 500));
+%!   for c = 1:2
+%!     t = S.Timestamps{c};
+%!     assert (iscolumn (t) && issorted (t) && t(1) > 0 && t(end) <= 0.6);
+%!     assert (accumarray (ceil (t / S.BinTime), 1, [20000 1]), S.Counts(:, c));
+%!     assert (size (S.Molecule{c}), size (t));
+%!     assert (all (ismember (S.Molecule{c}, 0:3)) && any (S.Molecule{c} == 0));
+%!   end
+%!   assert (! any (S.Molecule{2} == 3));   % no efficiency: no acceptor photons
+%!   C = velquor_simulate (ex, 'Seed', 7, 'Output', 'counts', e{:});
+%!   assert (C.Timestamps, {zeros(0, 1), zeros(0, 1)});
+%!   T = velquor_simulate (ex, 'Seed', 7, 'Output', 'timestamps', e{:});
+%!   assert (isequal (T.Timestamps, S.Timestamps));
 %! end
-%! C = velquor_simulate (ex, 'Seed', 7, 'Output', 'counts');
-%! assert (C.Timestamps, {zeros(0, 1), zeros(0, 1)});
-%! T = velquor_simulate (ex, 'Seed', 7, 'Output', 'timestamps');
-%! assert (isequal (T.Timestamps, S.Timestamps));
+%! for threads = [1 3 nproc()]
+%!   N = velquor_simulate (ex, 'Seed', 7, 'Output', 'both', 'Threads', threads);
+%!   assert (isequal (N.Counts, S.Counts) && isequal (N.Timestamps, S.Timestamps) ...
+%!           && isequal (N.Molecule, S.Molecule));
+%! end
 %!test
 %! % The record a paper needs; the clock's seed repeats the result.
 %! S = velquor_simulate (ex);
@@ -412,7 +482,9 @@ end
 %!          {ex, 'Workers', 1.5}, 'Workers'; {ex, 'Cluster', 3}, 'Cluster';
 %!          {ex, 'Progress', 'often'}, 'Progress'; {ex, 'Progress', 1i}, 'Progress';
 %!          {ex, 'Normals', 'float'}, 'Normals';
-%!          {ex, 'Counts', 'approx'}, 'Counts'; {ex, 'Colour', 1}, 'options'; {ex, 'Seed'}, 'options'};
+%!          {ex, 'Counts', 'approx'}, 'Counts'; {ex, 'Colour', 1}, 'options'; {ex, 'Seed'}, 'options';
+%!          {ex, 'Engine', 'gpu'}, 'Engine'; {ex, 'Threads', 0}, 'Threads'; {ex, 'Threads', 2.5}, 'Threads';
+%!          {ex, 'ProfileGrid', 1}, 'ProfileGrid'; {ex, 'ProfileGrid', [9 9]}, 'ProfileGrid'};
 %! clear dyewalk;  rand ('state', 11);  randn ('state', 11);
 %! dyewalk (1, 1, 1, 5, 1);
 %! want = dyewalk (1, 1, 1, 5, 1);
@@ -444,7 +516,13 @@ end
 %! before = path ();
 %! for b = {{bad, 'velquor:test:profile'}, {above, 'velquor:velquor_molecules:Profile'}}
 %!   try
-%!     velquor_simulate (b{1}{1}, 'Seed', 1);
+%!     velquor_simulate (b{1}{1}, 'Seed', 1, 'Engine', 'host');
+%!     error ('no error');
+%!   catch err
+%!     assert (err.identifier, b{1}{2});
+%!   end
+%!   try
+%!     velquor_simulate (b{1}{1}, 'Seed', 1);   % native: sampled at the door
 %!     error ('no error');
 %!   catch err
 %!     assert (err.identifier, b{1}{2});
@@ -456,6 +534,6 @@ end
 %!test
 %! % Default 'double' normals: dyewalk gets the package's randn for the
 %! % walk only; with 'host' ones, the host's.
-%! S = velquor_simulate (ex, 'Seed', 1, 'Normals', 'host');
+%! S = velquor_simulate (ex, 'Seed', 1, 'Normals', 'host', 'Engine', 'host');
 %! assert (exist ('randn'), 5);
-%! assert (! isequal (S.Counts, velquor_simulate (ex, 'Seed', 1).Counts));
+%! assert (! isequal (S.Counts, velquor_simulate (ex, 'Seed', 1, 'Engine', 'host').Counts));

@@ -1,0 +1,58 @@
+function [counts, times, molecule] = native_photons (ex, table, seed, stamps, threads, grid, progress)
+  % Photons of the molecules TABLE ([index D B E] a row; index 0 is the
+  % background: W = 1, it does not move) by the native engine photonsim,
+  % on THREADS threads, from the profile GRID (from profile_grid).  The
+  % run goes in calls of a few seconds' work at most, each of whole blocks
+  % of steps, so that an interrupt is heard between them; the result does
+  % not depend on how the calls are cut.  COUNTS is bins x channels; TIMES
+  % and MOLECULE cells of one sorted column a channel (empty unless STAMPS).
+  % PROGRESS (a function or []) hears of the molecule-steps of each call.
+  block = 16384;
+  k = ex.BinSteps;
+  counts = zeros (ex.Steps / k, ex.Channels);
+  times = repmat ({zeros(0, 1)}, 1, ex.Channels);
+  molecule = times;
+  n = rows (table);
+  if (n == 0)
+    return;
+  end
+  kinds = struct ('gaussian3d', 1, 'gaussian2d', 2, 'custom', 3);
+  kind = kinds.(ex.Profile.Kind);
+  w0 = ex.Profile.W0;
+  z0 = ex.Profile.Z0;
+  if (kind == 3)
+    w0 = 1;  z0 = 1;
+    if (isempty (grid))
+      kind = 1;           % the background alone, whose W is 1 anyway
+    end
+  end
+  P = [seed, ex.Radius, ex.Length, ex.Step, k, ex.Channels, threads, kind, w0, z0, stamps];
+  % About 4e6 molecule-steps a thread a call (a fraction of a second),
+  % from one block to eight.
+  piece = block * max (1, min (8, floor (4e6 * threads / (n * block))));
+  state = [];
+  parts = cell (0, 2 * ex.Channels);
+  for first = 0:piece:ex.Steps - 1
+    steps = min (piece, ex.Steps - first);
+    [c, state, t, m] = photonsim (P, table, state, first, steps, grid);
+    b = floor (first / k) + (1:size (c, 1))';
+    counts(b, :) = counts(b, :) + c;
+    if (stamps)
+      last = cumsum (sum (c, 1));
+      from = [0, last(1:end-1)];
+      part = cell (1, 2 * ex.Channels);
+      for ch = 1:ex.Channels
+        part{ch} = t(from(ch) + 1:last(ch));
+        part{ex.Channels + ch} = m(from(ch) + 1:last(ch));
+      end
+      parts(end+1, :) = part;
+    end
+    if (~ isempty (progress))
+      progress (n * steps);
+    end
+  end
+  for ch = 1:ex.Channels
+    times{ch} = vertcat (times{ch}, parts{:, ch});
+    molecule{ch} = vertcat (molecule{ch}, parts{:, ex.Channels + ch});
+  end
+end
