@@ -1,9 +1,10 @@
-function r = fret_shot_noise (duration, seed)
+function r = fret_shot_noise (duration, seed, engine)
   % FRET_SHOT_NOISE  Bursts of one simulated species at E against the
   % shot-noise law: their proximity ratios have the mean E and the
   % variance E(1-E)<1/n> about it (n the photons of a burst).
   %
   %   r = fret_shot_noise (duration, seed)
+  %   r = fret_shot_noise (duration, seed, engine)   'native' (default) or 'host'
   %
   % Ten molecules at E = 0.65, no background, so that every photon goes to
   % the acceptor with the probability E, whatever else happens; the burst
@@ -12,12 +13,15 @@ function r = fret_shot_noise (duration, seed)
   % its error seMean, var (the mean squared deviation from E), its theory
   % varTheory and its error seVar (from the squared deviations' spread),
   % and varWrong, the variance E(1-E)/<n> of a wrong law.
+  if (nargin < 3)
+    engine = 'native';
+  end
   E = 0.65;
   prof = velquor_profile ('gaussian3d', 0.3, 0.9);
   sp = velquor_species ('D', 30, 'Count', 10, 'Brightness', 2e5, 'Efficiency', E);
   ex = velquor_experiment ('Radius', 1.5, 'Length', 4, 'Step', 1e-5, 'Duration', duration, ...
                            'Profile', prof, 'Species', sp);
-  S = velquor_simulate (ex, 'Seed', seed, 'Output', 'timestamps', 'Progress', false);
+  S = velquor_simulate (ex, 'Seed', seed, 'Output', 'timestamps', 'Progress', false, 'Engine', engine);
   E = velquor_theory (ex).E;   % the species' efficiency, as the theory gives it
   B = velquor_bursts (S, 'M', 10, 'Threshold', 2e4, 'MinPhotons', 30);
   ratio = velquor_fret (B);

@@ -1,4 +1,4 @@
-function rows = row_mandel ()
+function rows = row_mandel (engine)
   % Mandel's Q and the mean count rate of 1 and of 20 molecules, with and
   % without background, in bins of one and of five steps.  The errors come
   % from 20 blocks of the trace (velquor_pch).
@@ -15,7 +15,7 @@ function rows = row_mandel ()
     sp = velquor_species ('D', 400, 'Count', M, 'Brightness', 3e5);
     ex = velquor_experiment ('Radius', 1, 'Length', 4.5, 'Step', 4e-6, 'Duration', T, ...
                              'BinSteps', k, 'Profile', prof, 'Species', sp, 'Background', bg);
-    S = velquor_simulate (ex, 'Seed', 10 + i, 'Progress', false);
+    S = velquor_simulate (ex, 'Seed', 10 + i, 'Progress', false, 'Engine', engine);
     th = velquor_theory (ex);
     [~, ~, Q, Qse] = velquor_pch (S.Counts);
     what = sprintf ('%d molecule%s, background %g/s, %d-step bins', M, repmat ('s', 1, M > 1), bg, k);

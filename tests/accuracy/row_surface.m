@@ -1,4 +1,4 @@
-function rows = row_surface ()
+function rows = row_surface (engine)
   % A flat (2D) profile in a short cylinder: W is large on the caps, so
   % the walk's surface layer (beta sigma thick, here 4% of the length at
   % each cap) shows in the mean rate and in Q: theory without the layer
@@ -9,7 +9,7 @@ function rows = row_surface ()
   sp = velquor_species ('D', 400, 'Count', 20, 'Brightness', 1e5);
   ex = velquor_experiment ('Radius', 0.75, 'Length', 1, 'Step', 5e-6, 'Duration', 1, ...
                            'Profile', prof, 'Species', sp);
-  S = velquor_simulate (ex, 'Seed', 31, 'Progress', false);
+  S = velquor_simulate (ex, 'Seed', 31, 'Progress', false, 'Engine', engine);
   th = velquor_theory (ex);
   [~, ~, Q, Qse] = velquor_pch (S.Counts);
   blocks = mean (reshape (S.Counts, [], 20), 1) / ex.BinTime;

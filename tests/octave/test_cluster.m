@@ -2,8 +2,8 @@
 % tests/octave_cluster.sh, which sets SERVED, the folder with the copies of
 % the toolbox and the MEX files that the server reads) gives the result of
 % one process, bit for bit, counts and timestamps, with two FRET species
-% and background in two channels; a spy on the server's path shows that
-% the server walked every molecule.
+% and background in two channels, on both engines; a spy on the server's
+% path shows that the server walked every molecule.
 
 1;
 function conns = connect ()
@@ -34,10 +34,11 @@ unwind_protect
   % The server's path has the spy of cluster_spy/ ahead of the toolbox.
   reval (sprintf ('addpath (''%s'', ''%s'', ''%s'');', fullfile (served, 'spy'), ...
                   fullfile (served, 'toolbox'), fullfile (served, 'mex')), conns(2:end));
-  one = run ();
-  cluster = run ('Cluster', conns);
+  one = run ('Engine', 'host');
+  cluster = run ('Cluster', conns, 'Engine', 'host');
   assert (isequal (cluster.Counts, one.Counts));
   assert (isequal (cluster.Timestamps, one.Timestamps));
+  assert (isequal (cluster.Molecule, one.Molecule));
   % Every molecule, and only the molecules, walked on the server; the
   % client drew the background (stream 0).
   streams = sort (load (fullfile (served, 'home', 'streams.txt')));
@@ -45,6 +46,14 @@ unwind_protect
   assert (sum (one.Counts(:)) > 1000 && all (sum (one.Counts) > 0));
   assert (cellfun (@numel, one.Timestamps), sum (one.Counts));
   assert (exist ('randn'), 5);
+  % The native engine: the same bits on the cluster (its processes x
+  % threads) as in one process on one thread.
+  one = run ('Threads', 1);
+  cluster = run ('Cluster', conns);
+  assert (isequal (cluster.Counts, one.Counts));
+  assert (isequal (cluster.Timestamps, one.Timestamps));
+  assert (isequal (cluster.Molecule, one.Molecule));
+  assert (sum (one.Counts(:)) > 1000 && all (sum (one.Counts) > 0));
 unwind_protect_cleanup
   sclose (conns);
 end_unwind_protect
