@@ -177,13 +177,16 @@ void normalsCall(int nlhs, mxArray *plhs[], const mxArray *prhs[]) {
     plhs[0] = column(static_cast<size_t>(n));
     double *out = static_cast<double *>(mxGetData(plhs[0]));
     const engine::Key key{static_cast<uint32_t>(seed), 1};
-    const int64_t perBlock = 3 * kBlockSteps;  // the walk's normals of a block
-    double pair[2];
-    for (int64_t i = 0; i < n; i += 2) {
+    const int64_t perBlock = 3 * kBlockSteps;  // the walk's normals of a block (even)
+    for (int64_t i = 0; i < n; i += perBlock) {
+        const int64_t left = n - i < perBlock ? n - i : perBlock;
         const uint32_t block = static_cast<uint32_t>(i / perBlock);
-        engine::walkNormals(key, block, static_cast<uint64_t>((i % perBlock) / 2), 1, pair);
-        out[i] = pair[0];
-        if (i + 1 < n) out[i + 1] = pair[1];
+        engine::walkNormals(key, block, 0, left / 2, out + i);
+        if (left % 2 == 1) {
+            double pair[2];
+            engine::walkNormals(key, block, static_cast<uint64_t>(left / 2), 1, pair);
+            out[i + left - 1] = pair[0];
+        }
     }
 }
 

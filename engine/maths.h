@@ -7,6 +7,7 @@
 // double references; docs/engine.md says how they follow):
 //   expOf(x), -708 <= x <= 709       within 1 ulp (relative 2.3e-16)
 //   expOf(x), x < -708               0 (the true value is below 2^-1021)
+//   expOf(x), x > 709                +Inf (x is never NaN in the engine)
 //   logOf(x), x positive and normal  within 2 ulps (relative 4.5e-16)
 //   sinCosTurns(u, &s, &c)           sin and cos of 2 pi u within 2^-52
 //                                    (2.2e-16) absolute, for |u| < 2^51
@@ -46,10 +47,16 @@ constexpr double kLog2e = 1.44269504088896338700e+00;
 // r^13 (the first term left out is below 2^-56 of the sum), then 2^k put
 // into the exponent.
 inline double expOf(double x) {
-    if (!(x >= -708.0)) return x != x ? x : 0.0;  // NaN stays NaN
-    if (x > 709.0) return fromBits(0x7FF0000000000000ULL);
-    const double k = roundToWhole(x * kLog2e);
-    const double r = (x - k * kLn2Hi) - k * kLn2Lo;
+    // Clamped, computed, then chosen, the choices made on bits (a floating
+    // comparison may trap, so the compiler would keep a branch): loops of
+    // exps run in vector lanes. low: x < -708; high: x > 709.
+    const uint64_t low = 0 - (bitsOf(x + 708.0) >> 63), high = 0 - (bitsOf(709.0 - x) >> 63);
+    const uint64_t inside = ~(low | high);
+    const double xc = fromBits((bitsOf(-708.0) & low) | (bitsOf(709.0) & high) | (bitsOf(x) & inside));
+    const double shift = 6755399441055744.0;  // 1.5 * 2^52
+    const double shifted = xc * kLog2e + shift;
+    const double k = shifted - shift;  // round(x / ln 2)
+    const double r = (xc - k * kLn2Hi) - k * kLn2Lo;
     double p = 1.0 / 6227020800.0;  // 1/13!
     p = p * r + 1.0 / 479001600.0;
     p = p * r + 1.0 / 39916800.0;
@@ -64,9 +71,12 @@ inline double expOf(double x) {
     p = p * r + 0.5;
     // 1 + r + r^2 p: the small part first, so that 1 is added last.
     const double e = 1.0 + (r + r * r * p);
-    // -1021 <= k <= 1023 here, so 2^k is a normal double.
-    const int64_t n = static_cast<int64_t>(k);
-    return e * fromBits(static_cast<uint64_t>(n + 1023) << 52);
+    // k as an integer from the shifted sum's bits (the same exponent, so
+    // the difference of the bits is k); -1021 <= k <= 1023 here, so 2^k
+    // is a normal double.
+    const uint64_t kb = bitsOf(shifted) - bitsOf(shift);
+    const double y = e * fromBits((kb + 1023) << 52);
+    return fromBits((0x7FF0000000000000ULL & high) | (bitsOf(y) & inside));
 }
 
 // log(x) for positive normal x: x = 2^e m with m in [sqrt(1/2), sqrt(2)),
@@ -74,13 +84,17 @@ inline double expOf(double x) {
 // s^25 (the first term left out is below 2^-60 of the sum).
 inline double logOf(double x) {
     uint64_t b = bitsOf(x);
-    int64_t e = static_cast<int64_t>(b >> 52) - 1023;
+    // The exponent field as a double, from bits (2^52 + field, less 2^52):
+    // vector lanes have no conversion of 64-bit integers.
+    const double field = fromBits(0x4330000000000000ULL | (b >> 52)) - 0x1p52;
     b = (b & 0x000FFFFFFFFFFFFFULL) | 0x3FF0000000000000ULL;  // m in [1, 2)
-    double m = fromBits(b);
-    if (m > 1.4142135623730951) {
-        m *= 0.5;  // exact
-        ++e;
-    }
+    const double m1 = fromBits(b);
+    // m1 > sqrt(2) as the sign of sqrt(2) - m1 (exact in sign), halving m1
+    // and raising the exponent by integer arithmetic: no comparison or
+    // branch, which keeps loops of logs in vector lanes.
+    const uint64_t big = bitsOf(1.4142135623730951 - m1) >> 63;
+    const double m = m1 * fromBits(0x3FF0000000000000ULL - (big << 52));  // exact
+    const double ed = (field - 1023.0) + (fromBits(0x4330000000000000ULL | big) - 0x1p52);
     const double f = m - 1.0;  // exact (Sterbenz)
     const double s = f / (2.0 + f);
     const double s2 = s * s;
@@ -99,7 +113,6 @@ inline double logOf(double x) {
     // log m = f - 2s * (f/2 - s^2 p) rearranged: 2s + 2s^3 p, with the
     // large part 2s split as f - s f (exact identity 2s = f - s f).
     const double logm = (f - s * f) + 2.0 * s * (s2 * p);
-    const double ed = static_cast<double>(e);
     return ed * kLn2Hi + (logm + ed * kLn2Lo);
 }
 
@@ -108,7 +121,10 @@ inline double logOf(double x) {
 // and of cos to r^16, and the quarter turn k applied by symmetry.
 inline void sinCosTurns(double u, double *sine, double *cosine) {
     const double w = u - roundToWhole(u);  // in [-1/2, 1/2], exact
-    const double q = roundToWhole(4.0 * w);  // in -2..2
+    // q = round(4w) in -2..2; its value mod 4 is in the low bits of the
+    // shifted sum (no conversion to an integer, which vector lanes lack).
+    const double shifted = 4.0 * w + 6755399441055744.0;
+    const double q = shifted - 6755399441055744.0;
     const double v = w - 0.25 * q;           // exact
     const double r = v * 6.28318530717958647692;
     const double r2 = r * r;
@@ -128,13 +144,11 @@ inline void sinCosTurns(double u, double *sine, double *cosine) {
     cp = cp * r2 - 1.0 / 720.0;
     cp = cp * r2 + 1.0 / 24.0;
     const double c = 1.0 - 0.5 * r2 + r2 * (r2 * cp);
-    const int k = static_cast<int>(q) & 3;
-    switch (k) {
-        case 0: *sine = s; *cosine = c; break;
-        case 1: *sine = c; *cosine = -s; break;
-        case 2: *sine = -s; *cosine = -c; break;
-        default: *sine = -c; *cosine = s; break;
-    }
+    // The quarter turn, by selects (vector lanes take no branches).
+    const uint64_t k = bitsOf(shifted) & 3;
+    const double a = (k & 1) ? c : s, b = (k & 1) ? s : c;
+    *sine = a * ((k & 2) ? -1.0 : 1.0);
+    *cosine = b * (((k + 1) & 2) ? -1.0 : 1.0);
 }
 
 }  // namespace engine

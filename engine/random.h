@@ -9,8 +9,8 @@
 // how the work is shared among threads, calls, workers or servers.
 //   kWalk    the walk's normals: block-local step i uses normals 3i..3i+2,
 //            a pair of them per counter index
-//   kEvents  whatever a block needs a varying number of: re-entries,
-//            thresholds of photons, channels
+//   kEvents  the photons: their thresholds and channels
+//   kReentry the re-entries of molecules through the surface
 //   kStart   the start of the run (block 0): position and first threshold
 #ifndef ENGINE_RANDOM_H
 #define ENGINE_RANDOM_H
@@ -26,7 +26,7 @@ namespace engine {
 
 constexpr int64_t kBlockSteps = 16384;
 
-enum Stream : uint32_t { kWalk = 0, kEvents = 1, kStart = 2 };
+enum Stream : uint32_t { kWalk = 0, kEvents = 1, kStart = 2, kReentry = 3 };
 
 struct Key {
     uint32_t seed, molecule;
@@ -47,9 +47,11 @@ inline Bits128 philox(const Key &key, uint64_t index, uint32_t block, Stream str
 // A uniform in (0, 1) from 64 bits: 52 of them, plus half of the last
 // place, so u lies on the grid (j + 1/2) 2^-52 and 1 - u has the same law.
 // It is never 0 or 1, so -log u is finite and positive.
+// Made from bits (1.b - 1 is exact, as is adding 2^-53), as vector lanes
+// have no conversion of 64-bit integers.
 inline double uniformOf(uint32_t lo, uint32_t hi) {
     const uint64_t b = ((static_cast<uint64_t>(hi) << 32) | lo) >> 12;
-    return (static_cast<double>(b) + 0.5) * 0x1p-52;
+    return (fromBits(0x3FF0000000000000ULL | b) - 1.0) + 0x1p-53;
 }
 
 // Two standard normals from one output (Box-Muller): r = sqrt(-2 log u1),
@@ -64,17 +66,21 @@ inline void normalPair(const Bits128 &b, double *n1, double *n2) {
     *n2 = r * s;
 }
 
-// The normals 2*first .. 2*first + 2*pairs - 1 of a block's walk stream.
-inline void walkNormals(const Key &key, uint32_t block, uint64_t first, int64_t pairs, double *out) {
-    for (int64_t i = 0; i < pairs; ++i) {
-        normalPair(philox(key, first + i, block, kWalk), out + 2 * i, out + 2 * i + 1);
-    }
-}
+// The normals 2*first .. 2*first + 2*pairs - 1 of a block's walk stream
+// (normals.cpp: in vector lanes, AVX2 where the processor has it; the
+// same bits either way).
+void walkNormals(const Key &key, uint32_t block, uint64_t first, int64_t pairs, double *out);
 
-// The events stream of one block, read two uniforms a counter.
+// Whether walkNormals takes the AVX2 way; setAvx2Allowed(false) keeps it
+// on the SSE2 way (the tests compare the two).
+bool walkNormalsUseAvx2();
+void setAvx2Allowed(bool allowed);
+
+// A varying stream of one block, read two uniforms a counter.
 struct EventStream {
     Key key;
     uint32_t block;
+    Stream stream;
     uint64_t index = 0;
     bool held = false;
     uint32_t heldLo = 0, heldHi = 0;
@@ -84,7 +90,7 @@ struct EventStream {
             held = false;
             return uniformOf(heldLo, heldHi);
         }
-        const Bits128 b = philox(key, index++, block, kEvents);
+        const Bits128 b = philox(key, index++, block, stream);
         held = true;
         heldLo = b.w[2];
         heldHi = b.w[3];

@@ -116,35 +116,67 @@ MoleculeState startState(const Experiment &ex, const Molecule &m) {
     return s;
 }
 
+// W at n positions, in vector lanes for the Gaussians.
+void profileOfChunk(const Experiment &ex, const double *x, const double *y, const double *z,
+                    int64_t n, double rate, double *a) {
+    const Profile &p = ex.profile;
+    if (p.kind == kGrid) {
+        for (int64_t i = 0; i < n; ++i) a[i] = rate * profileAt(p, ex.radius, ex.length, x[i], y[i], z[i]);
+        return;
+    }
+    const double pa = p.a, pc = p.c;
+    for (int64_t i = 0; i < n; ++i) {
+        a[i] = rate * expOf(-(pa * (x[i] * x[i] + y[i] * y[i]) + pc * (z[i] * z[i])));
+    }
+}
+
 void simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState &s, int64_t firstStep,
                       int64_t steps, Tally &t) {
     const Key key{ex.seed, m.index};
     const double r2 = ex.radius * ex.radius, h = 0.5 * ex.length;
     double normals[3 * kChunkSteps + 2];
+    double px[kChunkSteps], py[kChunkSteps], pz[kChunkSteps], a[kChunkSteps];
     for (int64_t done = 0; done < steps;) {
         const int64_t step0 = firstStep + done;
         const uint32_t block = static_cast<uint32_t>(step0 / kBlockSteps);
-        EventStream events{key, block};
+        EventStream events{key, block, kEvents};
+        EventStream reentries{key, block, kReentry};
         const int64_t blockLeft = kBlockSteps < steps - done ? kBlockSteps : steps - done;
         if (!m.walks) {
-            const double a = m.rate;
-            for (int64_t i = 0; i < blockLeft; ++i) photonsOfStep(ex, m, events, s, step0 + i, a, t);
+            const double rate = m.rate;
+            for (int64_t i = 0; i < blockLeft; ++i) photonsOfStep(ex, m, events, s, step0 + i, rate, t);
             done += blockLeft;
             continue;
         }
         for (int64_t c = 0; c < blockLeft; c += kChunkSteps) {
             const int64_t n = blockLeft - c < kChunkSteps ? blockLeft - c : kChunkSteps;
             // 3n normals from pair 3c/2 of the block (c is even).
-            const uint64_t firstPair = static_cast<uint64_t>(3 * c / 2);
-            walkNormals(key, block, firstPair, (3 * n + 1) / 2, normals);
+            walkNormals(key, block, static_cast<uint64_t>(3 * c / 2), (3 * n + 1) / 2, normals);
+            // The walk: a chain of additions, the test after each step.
+            double x = s.x, y = s.y, z = s.z;
+            const double sigma = m.sigma;
             for (int64_t i = 0; i < n; ++i) {
-                s.x += m.sigma * normals[3 * i];
-                s.y += m.sigma * normals[3 * i + 1];
-                s.z += m.sigma * normals[3 * i + 2];
-                if (s.x * s.x + s.y * s.y > r2 || fabs(s.z) > h) reenter(ex, events, s);
-                const double a = m.rate * profileAt(ex.profile, ex.radius, ex.length, s.x, s.y, s.z);
-                photonsOfStep(ex, m, events, s, step0 + c + i, a, t);
+                x += sigma * normals[3 * i];
+                y += sigma * normals[3 * i + 1];
+                z += sigma * normals[3 * i + 2];
+                if (__builtin_expect(x * x + y * y > r2 || fabs(z) > h, 0)) {
+                    s.x = x;
+                    s.y = y;
+                    s.z = z;
+                    reenter(ex, reentries, s);
+                    x = s.x;
+                    y = s.y;
+                    z = s.z;
+                }
+                px[i] = x;
+                py[i] = y;
+                pz[i] = z;
             }
+            s.x = x;
+            s.y = y;
+            s.z = z;
+            profileOfChunk(ex, px, py, pz, n, m.rate, a);
+            for (int64_t i = 0; i < n; ++i) photonsOfStep(ex, m, events, s, step0 + c + i, a[i], t);
         }
         done += blockLeft;
     }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -62,7 +64,7 @@ TEST(EngineMaths, ExpWithinOneUlpOverItsRange) {
     EXPECT_LE(worst, 1.0);
     EXPECT_EQ(expOf(-708.5), 0.0);
     EXPECT_EQ(expOf(-HUGE_VAL), 0.0);
-    EXPECT_TRUE(isnan(expOf(NAN)));
+    EXPECT_EQ(expOf(709.5), HUGE_VAL);
     EXPECT_EQ(expOf(0.0), 1.0);
 }
 
@@ -101,6 +103,26 @@ TEST(EngineMaths, SineAndCosineOfTurnsWithinTwoToTheMinus52) {
     sinCosTurns(0.25, &s, &c);
     EXPECT_EQ(s, 1.0);
     EXPECT_EQ(c, 0.0);
+}
+
+// The AVX2 way and the SSE2 way give the same normals, bit for bit.
+TEST(EngineRandom, NormalsAreTheSameBitsWithAndWithoutAvx2) {
+    const int64_t pairs = 3 * 16384 / 2 + 7;
+    std::vector<double> wide(2 * pairs), narrow(2 * pairs);
+    walkNormals(Key{5, 9}, 3, 11, pairs, wide.data());
+    setAvx2Allowed(false);
+    walkNormals(Key{5, 9}, 3, 11, pairs, narrow.data());
+    setAvx2Allowed(true);
+    EXPECT_EQ(memcmp(wide.data(), narrow.data(), wide.size() * sizeof(double)), 0);
+    // And the same as one pair at a time from the scalar maths.
+    for (int64_t i = 0; i < pairs; i += 997) {
+        const Bits128 b = philox(Key{5, 9}, 11 + i, 3, kWalk);
+        const double r = sqrt(-2.0 * logOf(uniformOf(b.w[0], b.w[1])));
+        double s, c;
+        sinCosTurns(uniformOf(b.w[2], b.w[3]), &s, &c);
+        EXPECT_EQ(narrow[2 * i], r * c);
+        EXPECT_EQ(narrow[2 * i + 1], r * s);
+    }
 }
 
 TEST(EngineRandom, UniformsStayInsideTheOpenInterval) {
