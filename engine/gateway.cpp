@@ -1,5 +1,6 @@
 // photonsim: the native photon engine's MEX boundary.
 //   [counts, state, times, molecule] = photonsim (P, M, state, first, steps, grid)
+//   [..., open, next] = photonsim (P, M, state, first, steps, grid, O, open, next)
 //   normals = photonsim (seed, count)
 // photonsim.m documents the arguments; velquor_simulate calls it in pieces
 // of bounded work, so that an interrupt is heard between them. Everything
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "fpu.h"
+#include "inflow.h"
 #include "mexentry.h"
 #include "mexhost.h"
 #include "simulate.h"
@@ -30,6 +32,9 @@ constexpr int64_t kMaxPieceSteps = 8 * kBlockSteps;
 constexpr int64_t kMaxNormals = int64_t{1} << 28;
 constexpr int kMaxThreads = 1024;
 constexpr int64_t kMaxGridPoints = int64_t{1} << 24;
+constexpr int64_t kMaxOpenSpecies = 64;
+// Molecule numbers stay below the open species' sources' keys.
+constexpr double kMaxNumber = 4294967295.0 - kMaxOpenSpecies;
 
 FpuState callerFpu;
 
@@ -38,12 +43,22 @@ std::vector<engine::Tally> tallies;
 std::vector<engine::MoleculeState> states;
 std::vector<engine::Molecule> molecules;
 std::vector<engine::Photon> merged;
+// Per molecule of the call: the step it starts at, whether it enters
+// then, the open species it belongs to (-1: none), and the step it left.
+struct Task {
+    int64_t from = 0;
+    bool arrives = false;
+    int64_t row = -1;
+    int64_t left = -1;
+};
+std::vector<Task> tasks;
 
 void releaseWorkspace() {
     std::vector<engine::Tally>().swap(tallies);
     std::vector<engine::MoleculeState>().swap(states);
     std::vector<engine::Molecule>().swap(molecules);
     std::vector<engine::Photon>().swap(merged);
+    std::vector<Task>().swap(tasks);
 }
 
 bool registered = false;
@@ -165,6 +180,43 @@ void checkGrid(const mxArray *a, engine::Profile *p) {
     p->grid = v;
 }
 
+// O = one row an open species: [D B E c], c in molecules/um^3.
+int64_t checkOpenSpecies(const mxArray *a) {
+    int64_t rows, cols;
+    if (!matrixShape(a, &rows, &cols) || !(cols == 4 || rows == 0) || rows > kMaxOpenSpecies) {
+        fail("photonsim: O must be a real double matrix of 4 columns [D B E c], 64 rows at most.");
+    }
+    const double *o = valuesOf(a);
+    for (int64_t i = 0; i < rows; ++i) {
+        const double d = o[i], b = o[i + rows], e = o[i + 2 * rows], c = o[i + 3 * rows];
+        if (!positiveFinite(d) || !(b >= 0 && b < HUGE_VAL) || !(e >= 0 && e <= 1) || !positiveFinite(c)) {
+            fail("photonsim: each row of O needs D > 0, B >= 0 finite, E in [0, 1], c > 0 finite.");
+        }
+    }
+    return rows;
+}
+
+// The open molecules: 6 x n [x y z threshold number row], [] at the start.
+int64_t checkOpenState(const mxArray *a, int64_t species, bool start, const engine::Experiment &ex) {
+    int64_t rows, cols;
+    if (!matrixShape(a, &rows, &cols)) fail("photonsim: the open state must be a real double matrix.");
+    if (rows * cols == 0) return 0;
+    if (start) fail("photonsim: the open state is [] at the start (FIRST = 0).");
+    if (rows != 6) fail("photonsim: the open state must be 6 x molecules.");
+    const double *s = valuesOf(a);
+    const double slack = 1 + 0x1p-40;
+    for (int64_t j = 0; j < cols; ++j) {
+        const double *v = s + 6 * j;
+        if (!(v[0] * v[0] + v[1] * v[1] <= ex.radius * ex.radius * slack &&
+              fabs(v[2]) <= 0.5 * ex.length * slack) ||
+            !(v[3] > 0 && v[3] < HUGE_VAL) || !whole(v[4], 1, kMaxNumber) ||
+            !whole(v[5], 0, static_cast<double>(species - 1))) {
+            fail("photonsim: an open molecule lies outside, has no positive threshold, or a bad number or row.");
+        }
+    }
+    return cols;
+}
+
 mxArray *column(size_t n) { return mxCreateDoubleMatrix_730(n, 1, mxREAL); }
 
 void normalsCall(int nlhs, mxArray *plhs[], const mxArray *prhs[]) {
@@ -190,10 +242,87 @@ void normalsCall(int nlhs, mxArray *plhs[], const mxArray *prhs[]) {
     }
 }
 
+// An open species: its parameters and the inflow that keeps it at its
+// concentration.
+struct OpenSpecies {
+    engine::Molecule molecule;  // all but the index
+    InflowPlan plan;
+};
+std::vector<OpenSpecies> openSpecies;
+
+// The molecule of a new open one, numbered `number`, where it is.
+void addOpen(const engine::Experiment &ex, int64_t row, uint32_t number, const double xyz[3],
+             int64_t from, bool arrives) {
+    engine::Molecule m = openSpecies[row].molecule;
+    m.index = number;
+    engine::MoleculeState s = engine::startState(ex, m);  // its first threshold
+    s.x = xyz[0];
+    s.y = xyz[1];
+    s.z = xyz[2];
+    molecules.push_back(m);
+    states.push_back(s);
+    Task t;
+    t.from = from;
+    t.arrives = arrives;
+    t.row = row;
+    tasks.push_back(t);
+}
+
+// Each open species' source of molecules: its own key, below which all
+// molecule numbers stay.
+engine::Key sourceKey(const engine::Experiment &ex, int64_t row) {
+    return engine::Key{ex.seed, static_cast<uint32_t>(4294967295.0 - static_cast<double>(row))};
+}
+
+// New open molecules: at the start a Poisson number of each species,
+// uniform in the cylinder; then, block by block and species by species,
+// those that enter, as a Poisson process in time at the inflow's rate per
+// step, each where it enters (engine/inflow.h). Numbered in that order
+// from *next. A block's arrivals depend on (seed, species, block) alone,
+// and a call that ends within a block takes the first of them.
+void openArrivals(const engine::Experiment &ex, int64_t first, int64_t steps, bool start,
+                  double *next) {
+    auto logFunction = [](double x) { return engine::logOf(x); };
+    double xyz[3];
+    for (size_t r = 0; r < openSpecies.size() && start; ++r) {
+        engine::EventStream source{sourceKey(ex, r), 0, engine::kStart};
+        auto uniform = [&source]() { return source.uniform(); };
+        const double mean = startMean(openSpecies[r].plan);
+        for (double t = source.exponential(); t < mean; t += source.exponential()) {
+            uniformPoint(openSpecies[r].plan, uniform, xyz);
+            addOpen(ex, r, static_cast<uint32_t>((*next)++), xyz, 0, false);
+        }
+    }
+    const int64_t end = first + steps;
+    for (int64_t b = first / kBlockSteps; b * kBlockSteps < end; ++b) {
+        for (size_t r = 0; r < openSpecies.size(); ++r) {
+            const double rate = inflowPerStep(openSpecies[r].plan);
+            if (!(rate > 0)) continue;
+            engine::EventStream source{sourceKey(ex, r), static_cast<uint32_t>(b), engine::kEvents};
+            auto uniform = [&source]() { return source.uniform(); };
+            for (double t = source.exponential() / rate; t < static_cast<double>(kBlockSteps);
+                 t += source.exponential() / rate) {
+                const int64_t step = b * kBlockSteps + static_cast<int64_t>(t);
+                if (step >= end) break;
+                entryPoint(openSpecies[r].plan, uniform, xyz, logFunction);
+                addOpen(ex, r, static_cast<uint32_t>((*next)++), xyz, step, true);
+            }
+        }
+    }
+}
+
 // The work of a call, in the module's memory; false when memory ran out.
 bool simulatePiece(const engine::Experiment &ex, int threads, int64_t first, int64_t steps,
-                   bool started) {
+                   bool started, double *next, int *usedThreads) {
     try {
+        if (!started) {
+            for (size_t j = 0; j < molecules.size(); ++j) {
+                if (tasks[j].row < 0) states[j] = engine::startState(ex, molecules[j]);
+            }
+        }
+        openArrivals(ex, first, steps, first == 0, next);
+        const int64_t count = static_cast<int64_t>(molecules.size());
+        if (threads > count) threads = count > 0 ? static_cast<int>(count) : 1;
         const int64_t firstBin = first / ex.binSteps;
         const int64_t bins = (first + steps - 1) / ex.binSteps - firstBin + 1;
         if (static_cast<int64_t>(tallies.size()) < threads) tallies.resize(threads);
@@ -204,18 +333,18 @@ bool simulatePiece(const engine::Experiment &ex, int threads, int64_t first, int
             t.counts.assign(static_cast<size_t>(bins * ex.channels), 0.0);
             t.photons.clear();
         }
-        if (!started) {
-            for (size_t j = 0; j < molecules.size(); ++j) states[j] = engine::startState(ex, molecules[j]);
-        }
         std::atomic<bool> ranOut{false};
-        engine::runOnThreads(threads, static_cast<int64_t>(molecules.size()), [&](int64_t j, int w) {
+        engine::runOnThreads(threads, count, [&](int64_t j, int w) {
             try {
-                engine::simulateMolecule(ex, molecules[j], states[j], first, steps, tallies[w]);
+                Task &task = tasks[j];
+                task.left = engine::simulateMolecule(ex, molecules[j], states[j], task.from, first + steps,
+                                                     tallies[w], task.arrives);
             } catch (const std::bad_alloc &) {
                 ranOut = true;  // the call fails; nothing of it is returned
             }
         });
         if (ranOut) return false;
+        *usedThreads = threads;
         merged.clear();
         for (int w = 0; w < threads; ++w) {
             merged.insert(merged.end(), tallies[w].photons.begin(), tallies[w].photons.end());
@@ -247,8 +376,10 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
         restoreFpuState(&callerFpu);
         return;
     }
-    if (nrhs != 6) fail("photonsim: expected (P, M, state, first, steps, grid) or (seed, count).");
-    if (nlhs > 4) fail("photonsim: at most 4 outputs.");
+    if (nrhs != 6 && nrhs != 9) {
+        fail("photonsim: expected (P, M, state, first, steps, grid[, O, open, next]) or (seed, count).");
+    }
+    if (nlhs > (nrhs == 9 ? 6 : 4)) fail("photonsim: too many outputs.");
     engine::Experiment ex;
     int threads = readExperiment(prhs[0], &ex);
     const int64_t count = checkMolecules(prhs[1]);
@@ -258,11 +389,19 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
     if (!whole(first, 0, 0x1p46) || fmod(first, static_cast<double>(kBlockSteps)) != 0) {
         fail("photonsim: FIRST must be a whole multiple of 16384 steps.");
     }
-    if (!started && first != 0) fail("photonsim: the state is [] only at the start (FIRST = 0).");
+    if (!started && first != 0 && count > 0) fail("photonsim: the state is [] only at the start (FIRST = 0).");
     if (!whole(steps, 1, static_cast<double>(kMaxPieceSteps))) {
         fail("photonsim: STEPS must be a whole number from 1 to 131072.");
     }
     checkGrid(prhs[5], &ex.profile);
+    int64_t openRows = 0, alive = 0;
+    double next = 1;
+    if (nrhs == 9) {
+        openRows = checkOpenSpecies(prhs[6]);
+        alive = checkOpenState(prhs[7], openRows, first == 0, ex);
+        next = scalarArg(prhs[8], "photonsim: NEXT must be a real double scalar.");
+        if (!whole(next, 1, kMaxNumber)) fail("photonsim: NEXT must be a whole number from 1.");
+    }
 
     // Checked: from here on only the host's allocations can fail.
     if (!registered) {
@@ -273,8 +412,10 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
     const double *s = started ? valuesOf(prhs[2]) : nullptr;
     bool roomy = true;
     try {
-        molecules.resize(static_cast<size_t>(count));
-        states.resize(static_cast<size_t>(count));
+        molecules.resize(static_cast<size_t>(count + alive));
+        states.resize(static_cast<size_t>(count + alive));
+        tasks.assign(static_cast<size_t>(count + alive), Task());
+        openSpecies.resize(static_cast<size_t>(openRows));
     } catch (const std::bad_alloc &) {
         roomy = false;
     }
@@ -290,18 +431,45 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
         mol.rate = m[j + 2 * count] * ex.step;
         mol.efficiency = m[j + 3 * count];
         if (started) states[j] = engine::MoleculeState{s[4 * j], s[4 * j + 1], s[4 * j + 2], s[4 * j + 3]};
+        tasks[j].from = static_cast<int64_t>(first);
     }
-    if (threads > count) threads = count > 0 ? static_cast<int>(count) : 1;
+    if (nrhs == 9) {
+        const double *o = valuesOf(prhs[6]);
+        for (int64_t r = 0; r < openRows; ++r) {
+            engine::Molecule &mol = openSpecies[r].molecule;
+            mol.sigma = sqrt(2.0 * o[r] * ex.step);
+            mol.rate = o[r + openRows] * ex.step;
+            mol.efficiency = o[r + 2 * openRows];
+            mol.open = true;
+            openSpecies[r].plan = planInflow(ex.radius, ex.length, mol.sigma, o[r + 3 * openRows]);
+        }
+        const double *v = valuesOf(prhs[7]);
+        for (int64_t j = 0; j < alive; ++j) {
+            const double *q = v + 6 * j;
+            const int64_t row = static_cast<int64_t>(q[5]);
+            engine::Molecule mol = openSpecies[row].molecule;
+            mol.index = static_cast<uint32_t>(q[4]);
+            molecules[count + j] = mol;
+            states[count + j] = engine::MoleculeState{q[0], q[1], q[2], q[3]};
+            tasks[count + j].from = static_cast<int64_t>(first);
+            tasks[count + j].row = row;
+        }
+    }
     const int64_t n = static_cast<int64_t>(steps);
-    if (!simulatePiece(ex, threads, static_cast<int64_t>(first), n, started)) {
+    int used = 1;
+    if (!simulatePiece(ex, threads, static_cast<int64_t>(first), n, started || first > 0, &next, &used)) {
         releaseWorkspace();
         fail("photonsim: out of memory.");
+    }
+    if (next > kMaxNumber + 1) {
+        releaseWorkspace();
+        fail("photonsim: the open volume has numbered more molecules than 2^32 - 65 in one run.");
     }
 
     const int64_t bins = tallies[0].bins;
     plhs[0] = mxCreateDoubleMatrix_730(static_cast<size_t>(bins), static_cast<size_t>(ex.channels), mxREAL);
     double *counts = static_cast<double *>(mxGetData(plhs[0]));
-    for (int w = 0; w < threads; ++w) {
+    for (int w = 0; w < used; ++w) {
         const std::vector<double> &c = tallies[w].counts;
         for (size_t i = 0; i < c.size(); ++i) counts[i] += c[i];
     }
@@ -325,6 +493,24 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
         plhs[3] = column(merged.size());
         double *mo = static_cast<double *>(mxGetData(plhs[3]));
         for (size_t i = 0; i < merged.size(); ++i) mo[i] = merged[i].molecule;
+    }
+    if (nlhs > 4) {
+        // The open molecules still in the cylinder, in the order of the call.
+        size_t kept = 0;
+        for (size_t j = static_cast<size_t>(count); j < tasks.size(); ++j) kept += tasks[j].left < 0;
+        plhs[4] = mxCreateDoubleMatrix_730(6, kept, mxREAL);
+        double *out = static_cast<double *>(mxGetData(plhs[4]));
+        for (size_t j = static_cast<size_t>(count); j < tasks.size(); ++j) {
+            if (tasks[j].left >= 0) continue;
+            const engine::MoleculeState &st = states[j];
+            const double row[6] = {st.x, st.y, st.z, st.threshold, static_cast<double>(molecules[j].index),
+                                   static_cast<double>(tasks[j].row)};
+            for (int i = 0; i < 6; ++i) *out++ = row[i];
+        }
+    }
+    if (nlhs > 5) {
+        plhs[5] = mxCreateDoubleMatrix_730(1, 1, mxREAL);
+        *static_cast<double *>(mxGetData(plhs[5])) = next;
     }
     trimWorkspace();
     restoreFpuState(&callerFpu);

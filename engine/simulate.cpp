@@ -130,36 +130,57 @@ void profileOfChunk(const Experiment &ex, const double *x, const double *y, cons
     }
 }
 
-void simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState &s, int64_t firstStep,
-                      int64_t steps, Tally &t) {
+int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState &s, int64_t fromStep,
+                         int64_t toStep, Tally &t, bool arrives) {
     const Key key{ex.seed, m.index};
     const double r2 = ex.radius * ex.radius, h = 0.5 * ex.length;
-    double normals[3 * kChunkSteps + 2];
+    double buffer[3 * kChunkSteps + 4];
     double px[kChunkSteps], py[kChunkSteps], pz[kChunkSteps], a[kChunkSteps];
-    for (int64_t done = 0; done < steps;) {
-        const int64_t step0 = firstStep + done;
-        const uint32_t block = static_cast<uint32_t>(step0 / kBlockSteps);
-        EventStream events{key, block, kEvents};
-        EventStream reentries{key, block, kReentry};
-        const int64_t blockLeft = kBlockSteps < steps - done ? kBlockSteps : steps - done;
+    int64_t step = fromStep;
+    uint32_t block = static_cast<uint32_t>(step / kBlockSteps);
+    EventStream events{key, block, kEvents};
+    EventStream reentries{key, block, kReentry};
+    if (arrives && step < toStep) {
+        // Entered during this step: it is where it entered at the step's end.
+        double w;
+        profileOfChunk(ex, &s.x, &s.y, &s.z, 1, m.rate, &w);
+        photonsOfStep(ex, m, events, s, step, w, t);
+        ++step;
+    }
+    while (step < toStep) {
+        if (static_cast<uint32_t>(step / kBlockSteps) != block) {
+            block = static_cast<uint32_t>(step / kBlockSteps);
+            events = EventStream{key, block, kEvents};
+            reentries = EventStream{key, block, kReentry};
+        }
+        const int64_t blockEnd = (static_cast<int64_t>(block) + 1) * kBlockSteps;
+        const int64_t stop = blockEnd < toStep ? blockEnd : toStep;
         if (!m.walks) {
-            const double rate = m.rate;
-            for (int64_t i = 0; i < blockLeft; ++i) photonsOfStep(ex, m, events, s, step0 + i, rate, t);
-            done += blockLeft;
+            for (; step < stop; ++step) photonsOfStep(ex, m, events, s, step, m.rate, t);
             continue;
         }
-        for (int64_t c = 0; c < blockLeft; c += kChunkSteps) {
-            const int64_t n = blockLeft - c < kChunkSteps ? blockLeft - c : kChunkSteps;
-            // 3n normals from pair 3c/2 of the block (c is even).
-            walkNormals(key, block, static_cast<uint64_t>(3 * c / 2), (3 * n + 1) / 2, normals);
+        while (step < stop) {
+            const int64_t n = stop - step < kChunkSteps ? stop - step : kChunkSteps;
+            // Block-local step c uses normals 3c .. 3c+2: from pair 3c/2,
+            // one normal in when 3c is odd.
+            const int64_t c = step - (blockEnd - kBlockSteps);
+            const int64_t pair = 3 * c / 2, skip = 3 * c - 2 * pair;
+            walkNormals(key, block, static_cast<uint64_t>(pair), (skip + 3 * n + 1) / 2, buffer);
+            const double *normals = buffer + skip;
             // The walk: a chain of additions, the test after each step.
             double x = s.x, y = s.y, z = s.z;
             const double sigma = m.sigma;
-            for (int64_t i = 0; i < n; ++i) {
+            int64_t i = 0;
+            bool left = false;
+            for (; i < n; ++i) {
                 x += sigma * normals[3 * i];
                 y += sigma * normals[3 * i + 1];
                 z += sigma * normals[3 * i + 2];
                 if (__builtin_expect(x * x + y * y > r2 || fabs(z) > h, 0)) {
+                    if (m.open) {
+                        left = true;  // gone: this step's end is outside
+                        break;
+                    }
                     s.x = x;
                     s.y = y;
                     s.z = z;
@@ -175,11 +196,13 @@ void simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState &s,
             s.x = x;
             s.y = y;
             s.z = z;
-            profileOfChunk(ex, px, py, pz, n, m.rate, a);
-            for (int64_t i = 0; i < n; ++i) photonsOfStep(ex, m, events, s, step0 + c + i, a[i], t);
+            profileOfChunk(ex, px, py, pz, i, m.rate, a);
+            for (int64_t j = 0; j < i; ++j) photonsOfStep(ex, m, events, s, step + j, a[j], t);
+            if (left) return step + i;
+            step += n;
         }
-        done += blockLeft;
     }
+    return -1;
 }
 
 bool photonBefore(const Photon &a, const Photon &b) {

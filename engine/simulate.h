@@ -46,6 +46,7 @@ struct Molecule {
     double rate = 0;
     double efficiency = 0;
     bool walks = true;
+    bool open = false;  // in the open volume: a step out and it is gone
 };
 
 // A molecule's state between steps: its position and the part of the
@@ -76,10 +77,15 @@ struct Tally {
 // uniform in the cylinder, and a fresh threshold.
 MoleculeState startState(const Experiment &ex, const Molecule &m);
 
-// Steps firstStep .. firstStep+steps-1 (firstStep a multiple of
-// kBlockSteps) of one molecule, from state s (updated) into tally t.
-void simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState &s, int64_t firstStep,
-                      int64_t steps, Tally &t);
+// Steps fromStep .. toStep-1 of one molecule, from state s (updated) into
+// tally t. A molecule's streams start afresh in each block, so a run cut
+// into calls gives the same photons when the calls start at block edges or
+// where the molecule starts. arrives: the molecule entered during step
+// fromStep and s is where it was at that step's end (it does not walk in
+// that step). Returns -1, or in an open experiment the step at whose end
+// an open molecule was outside, and so gone (no photons from that step on).
+int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState &s, int64_t fromStep,
+                         int64_t toStep, Tally &t, bool arrives = false);
 
 // W at a point of the cylinder.
 double profileAt(const Profile &p, double radius, double length, double x, double y, double z);

@@ -1,6 +1,6 @@
 % -*- texinfo -*-
 % @deftypefn {} {@var{ex} =} velquor_experiment ('Radius', @var{R}, 'Length', @var{H}, 'Step', @var{dt}, 'Duration', @var{T}, 'Profile', @var{prof}, 'Species', @var{sp})
-% @deftypefnx {} {@var{ex} =} velquor_experiment (@dots{}, 'BinSteps', @var{k}, 'Background', @var{bg})
+% @deftypefnx {} {@var{ex} =} velquor_experiment (@dots{}, 'BinSteps', @var{k}, 'Background', @var{bg}, 'Boundary', @var{b})
 % Describes a simulated single-molecule fluorescence experiment.
 %
 % The molecules diffuse in a closed cylinder of radius @var{R} and length
@@ -15,10 +15,20 @@
 % the two channels (donor, acceptor) that any FRET efficiency in @var{sp}
 % calls for; default zero.
 %
+% @var{b}, the boundary: @qcode{'reentry'} (the closed cylinder above,
+% for species given a @code{Count}) or @qcode{'open'} (for species given
+% a @code{Concentration}): the cylinder is a window on a solution at that
+% concentration, which at the start holds a Poisson number of molecules
+% uniform in it; molecules then enter through its surface at the rate
+% that keeps the density uniform for a walk watched at its steps, and one
+% that steps out is gone (docs/open-volume.md).  Default: what the species
+% say; they must all have counts or all concentrations.  Only the native
+% engine of @code{velquor_simulate} simulates an open volume.
+%
 % The result is a struct with the fields @code{Radius}, @code{Length},
 % @code{Step}, @code{Duration}, @code{Steps}, @code{BinSteps},
 % @code{BinTime} (k*dt), @code{Profile}, @code{Species}, @code{Channels}
-% and @code{Background} (1 x Channels).
+% @code{Background} (1 x Channels) and @code{Boundary}.
 %
 % @example
 % prof = velquor_profile ('gaussian3d', 0.25, 0.75);
@@ -35,7 +45,7 @@ function ex = velquor_experiment (varargin)
   me = 'velquor_experiment';
   r = parse_options (me, struct ('Radius', [], 'Length', [], 'Step', [], ...
                                  'Duration', [], 'BinSteps', 1, 'Profile', [], ...
-                                 'Species', [], 'Background', []), varargin);
+                                 'Species', [], 'Background', [], 'Boundary', []), varargin);
   for name = {'Radius', 'Length', 'Step', 'Duration', 'Profile', 'Species'}
     if (isempty (r.(name{1})))
       error (sprintf ('velquor:%s:%s', me, name{1}), '%s: ''%s'' is required', me, name{1});
@@ -58,6 +68,7 @@ function ex = velquor_experiment (varargin)
            '%s: ''Species'' must be a species struct (or struct array) from velquor_species', me);
   end
   sp = reshape (sp, 1, []);
+  boundary = boundary_of (sp, r.Boundary, me);
 
   dt = double (r.Step);
   T = double (r.Duration);
@@ -82,8 +93,46 @@ function ex = velquor_experiment (varargin)
   ex = struct ('Radius', double (r.Radius), 'Length', double (r.Length), ...
                'Step', dt, 'Duration', T, 'Steps', steps, 'BinSteps', k, ...
                'BinTime', k * dt, 'Profile', prof, 'Species', sp, ...
-               'Channels', channels, 'Background', reshape (double (bg), 1, []));
+               'Channels', channels, 'Background', reshape (double (bg), 1, []), ...
+               'Boundary', boundary);
 end
+
+function b = boundary_of (sp, given, me)
+  % 'open' for species of concentrations, 'reentry' for those of counts.
+  open = isfield (sp, 'Concentration') && ~ any (isnan ([sp.Concentration]));
+  closed = ~ isfield (sp, 'Concentration') || all (isnan ([sp.Concentration]));
+  if (~ (open || closed))
+    error ('velquor:velquor_experiment:Boundary', ...
+           '%s: the species must all have a Count (''reentry'') or all a Concentration (''open'')', me);
+  end
+  b = 'reentry';
+  if (open)
+    b = 'open';
+  end
+  if (~ isempty (given) && ~ (ischar (given) && strcmpi (given, b)))
+    error ('velquor:velquor_experiment:Boundary', ...
+           '%s: ''Boundary'' must be ''%s'' for these species (''reentry'' goes with Count, ''open'' with Concentration)', ...
+           me, b);
+  end
+end
+
+%!test
+%! % The boundary follows the species; a wrong one is refused.
+%! prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+%! c = velquor_species ('D', 100, 'Concentration', 1, 'Brightness', 1e5);
+%! n = velquor_species ('D', 100, 'Count', 1, 'Brightness', 1e5);
+%! base = {'Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1e-3, 'Profile', prof};
+%! assert (velquor_experiment (base{:}, 'Species', c).Boundary, 'open');
+%! assert (velquor_experiment (base{:}, 'Species', n, 'Boundary', 'reentry').Boundary, 'reentry');
+%! for bad = {{'Species', c, 'Boundary', 'reentry'}, {'Species', n, 'Boundary', 'open'}, ...
+%!            {'Species', [c n]}, {'Species', n, 'Boundary', 3}}
+%!   try
+%!     velquor_experiment (base{:}, bad{1}{:});
+%!     error ('accepted');
+%!   catch err
+%!     assert (err.identifier, 'velquor:velquor_experiment:Boundary');
+%!   end
+%! end
 
 %!shared prof, one, fret
 %! prof = velquor_profile ('gaussian3d', 0.25, 0.75);

@@ -80,7 +80,8 @@ function [counts, times, molecule] = velquor_molecules (ex, molecules, seed, var
   opt = parse_options (me, struct ('Normals', default_normals (), 'Counts', 'exact', ...
                                    'Timestamps', false, 'Progress', [], 'Engine', 'native', ...
                                    'Threads', [], 'ProfileGrid', 65), varargin);
-  total = sum ([ex.Species.Count]);
+  counted = [ex.Species.Count];
+  total = sum (counted(~ isnan (counted)));   % an open volume's species have none
   require (molecules, 'MOLECULES', {'numeric'}, {'integer', '>=', 1, '<=', total}, me);
   require (seed, 'SEED', {'numeric'}, {'scalar', 'integer', '>=', 0, '<', 2^32}, me);
   choose (opt.Normals, 'Normals', {'double', 'host'}, me);

@@ -114,10 +114,14 @@ function S = velquor_simulate (ex, varargin)
     error ('velquor:velquor_simulate:ex', '%s: expected an experiment from velquor_experiment', me);
   end
   % Checked again, so that a struct edited by hand cannot get further.
+  boundary = {};
+  if (isfield (ex, 'Boundary'))
+    boundary = {'Boundary', ex.Boundary};
+  end
   ex = velquor_experiment ('Radius', ex.Radius, 'Length', ex.Length, 'Step', ex.Step, ...
                            'Duration', ex.Duration, 'BinSteps', ex.BinSteps, ...
                            'Profile', ex.Profile, 'Species', ex.Species, ...
-                           'Background', ex.Background);
+                           'Background', ex.Background, boundary{:});
   opt = parse_options (me, struct ('Seed', [], 'Output', 'counts', 'Workers', 1, ...
                                    'Cluster', [], 'Progress', 'auto', ...
                                    'Normals', default_normals (), 'Counts', 'exact', ...
@@ -131,6 +135,10 @@ function S = velquor_simulate (ex, varargin)
   opt.Normals = choice (opt.Normals, 'Normals', {'double', 'host'});
   opt.Counts = choice (opt.Counts, 'Counts', {'exact', 'design'});
   opt.Engine = choice (opt.Engine, 'Engine', {'native', 'host'});
+  if (strcmp (opt.Engine, 'host') && strcmp (ex.Boundary, 'open'))
+    error ('velquor:velquor_simulate:Engine', ...
+           '%s: the host engine has no open volume (species at a concentration): use ''Engine'', ''native''', me);
+  end
   require (opt.Workers, 'Workers', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1}, me);
   opt.Workers = double (opt.Workers);
   if (isempty (opt.Threads))
@@ -171,11 +179,14 @@ function S = velquor_simulate (ex, varargin)
   work = {'Normals', opt.Normals, 'Counts', opt.Counts, 'Timestamps', stamps, ...
           'Engine', opt.Engine, 'Threads', opt.Threads, 'ProfileGrid', opt.ProfileGrid};
   [counts, times, who] = molecules (ex, lit, opt, work, show);
-  [bg, bgtimes] = background (ex, opt, stamps);
+  [bg, bgtimes, bgwho] = background (ex, opt, stamps);
   counts = counts + bg;
   for c = 1:ex.Channels
     % By time, then molecule: the same order however the work was shared.
-    tm = sortrows ([times{c}, who{c}; bgtimes{c}, zeros(size (bgtimes{c}))]);
+    if (numel (bgwho{c}) ~= numel (bgtimes{c}))
+      bgwho{c} = zeros (size (bgtimes{c}));       % the host's background
+    end
+    tm = sortrows ([times{c}, who{c}; bgtimes{c}, bgwho{c}]);
     times{c} = tm(:, 1);
     who{c} = tm(:, 2);
   end
@@ -204,7 +215,10 @@ end
 
 function m = lit_molecules (ex)
   % The molecules that give photons; a dark species is not walked.
-  B = repelem ([ex.Species.Brightness], [ex.Species.Count]);
+  % (Open species have no count: their molecules come and go.)
+  n = [ex.Species.Count];
+  n(isnan (n)) = 0;
+  B = repelem ([ex.Species.Brightness], n);
   m = find (B > 0);
 end
 
@@ -259,19 +273,34 @@ function guard = load_parallel ()
   pkg ('load', 'parallel');
 end
 
-function [counts, times] = background (ex, opt, stamps)
+function [counts, times, who] = background (ex, opt, stamps)
   % Background photons of each channel from stream 0, drawn as those of a
   % molecule whose expectation is the same at every step.
   counts = zeros (ex.Steps / ex.BinSteps, ex.Channels);
   times = repmat ({zeros(0, 1)}, 1, ex.Channels);
-  if (all (ex.Background == 0))
+  who = times;
+  if (strcmp (opt.Engine, 'native'))
+    % Molecule 0: rate the channels' sum, the acceptor's share E; and the
+    % open volume's molecules, numbered after the counted ones.
+    total = sum (ex.Background);
+    table = zeros (0, 4);
+    if (total > 0)
+      table = [0, 0, total, ex.Background(end) / total * (ex.Channels == 2)];
+    end
+    open = open_species (ex);
+    if (isempty (table) && isempty (open))
+      return;
+    end
+    grid = [];
+    if (~ isempty (open))
+      grid = profile_grid (ex, opt.ProfileGrid);
+    end
+    n = [ex.Species.Count];
+    [counts, times, who] = native_photons (ex, table, opt.Seed, stamps, opt.Threads, grid, [], ...
+                                           open, sum (n(~ isnan (n))) + 1);
     return;
   end
-  if (strcmp (opt.Engine, 'native'))
-    % Molecule 0: rate the channels' sum, the acceptor's share E.
-    total = sum (ex.Background);
-    [counts, times] = native_photons (ex, [0, 0, total, ex.Background(end) / total * (ex.Channels == 2)], ...
-                                      opt.Seed, stamps, 1, [], []);
+  if (all (ex.Background == 0))
     return;
   end
   guard = double_normals (strcmp (opt.Normals, 'double'));
@@ -296,6 +325,22 @@ function [counts, times] = background (ex, opt, stamps)
   end
   for c = 1:ex.Channels
     times{c} = vertcat (times{c}, pieces{:, c});
+  end
+end
+
+function open = open_species (ex)
+  % The open volume's species as photonsim's table [D B E c], c in
+  % molecules/um^3 (1 nM = 0.602214076 um^-3, Avogadro's number times 1e-24).
+  open = zeros (0, 4);
+  if (~ strcmp (ex.Boundary, 'open'))
+    return;
+  end
+  for sp = ex.Species
+    E = sp.Efficiency;
+    if (isnan (E) || ex.Channels == 1)
+      E = 0;
+    end
+    open(end+1, :) = [sp.D, sp.Brightness, E, sp.Concentration * 0.602214076];
   end
 end
 

@@ -1,5 +1,6 @@
 % -*- texinfo -*-
 % @deftypefn {} {@var{sp} =} velquor_species ('D', @var{D}, 'Count', @var{M}, 'Brightness', @var{B})
+% @deftypefnx {} {@var{sp} =} velquor_species ('D', @var{D}, 'Concentration', @var{c}, 'Brightness', @var{B})
 % @deftypefnx {} {@var{sp} =} velquor_species (@dots{}, 'Efficiency', @var{E})
 % One molecular species of an experiment.
 %
@@ -11,8 +12,15 @@
 % acceptor, and a molecule's rate B*W is split as (1-E)*B*W to the donor
 % and E*B*W to the acceptor (a species without E counts as E = 0 then).
 %
+% Instead of a count, a concentration @var{c} in nM (positive; 1 nM =
+% 0.6022 molecules/um^3): such a species lives in an open volume
+% (@code{velquor_experiment}'s @qcode{'Boundary'} @qcode{'open'}), where
+% molecules come and go through the cylinder's surface.
+%
 % The result is a 1x1 struct with the fields @code{D}, @code{Count},
-% @code{Brightness} and @code{Efficiency} (NaN when not given).
+% @code{Brightness}, @code{Efficiency} (NaN when not given) and
+% @code{Concentration} (nM; NaN for a species given a count, whose
+% @code{Count} is NaN when it has a concentration instead).
 % Several species are a struct array, @code{[sp1, sp2]}.
 %
 % @example
@@ -26,15 +34,27 @@
 function sp = velquor_species (varargin)
   me = 'velquor_species';
   r = parse_options (me, struct ('D', [], 'Count', [], 'Brightness', [], ...
-                                 'Efficiency', []), varargin);
-  for name = {'D', 'Count', 'Brightness'}
+                                 'Efficiency', [], 'Concentration', []), varargin);
+  if (isempty (r.Count) + isempty (r.Concentration) ~= 1)
+    error ('velquor:velquor_species:Count', ...
+           '%s: give ''Count'' (molecules) or ''Concentration'' (nM), one of them', me);
+  end
+  c = NaN;
+  if (isempty (r.Count))
+    require (r.Concentration, 'Concentration', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
+    c = double (r.Concentration);
+    r.Count = NaN;
+  end
+  for name = {'D', 'Brightness'}
     if (isempty (r.(name{1})))
       error (sprintf ('velquor:%s:%s', me, name{1}), ...
              '%s: ''%s'' is required', me, name{1});
     end
   end
   require (r.D, 'D', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
-  require (r.Count, 'Count', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1, 'finite'}, me);
+  if (isnan (c))
+    require (r.Count, 'Count', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1, 'finite'}, me);
+  end
   require (r.Brightness, 'Brightness', {'numeric'}, {'real', 'scalar', 'nonnegative', 'finite'}, me);
   E = NaN;
   if (~ isempty (r.Efficiency))
@@ -42,7 +62,7 @@ function sp = velquor_species (varargin)
     E = double (r.Efficiency);
   end
   sp = struct ('D', double (r.D), 'Count', double (r.Count), ...
-               'Brightness', double (r.Brightness), 'Efficiency', E);
+               'Brightness', double (r.Brightness), 'Efficiency', E, 'Concentration', c);
 end
 
 %!test
@@ -70,6 +90,12 @@ end
 %!     assert (! isempty (strfind (err.message, cases{i, 2})));
 %!   end
 %! end
-%!error <'Count' is required> velquor_species ('D', 1, 'Brightness', 1)
+%!error <'Count' \(molecules\) or 'Concentration'> velquor_species ('D', 1, 'Brightness', 1)
+%!error <'Count' \(molecules\) or 'Concentration'> velquor_species ('D', 1, 'Count', 1, 'Concentration', 1, 'Brightness', 1)
+%!error <Concentration> velquor_species ('D', 1, 'Concentration', -1, 'Brightness', 1)
+%!test
+%! s = velquor_species ('D', 100, 'Concentration', 2, 'Brightness', 1e5);
+%! assert ([s.Concentration, isnan(s.Count), isnan(s.Efficiency)], [2 1 1]);
+%! assert (isnan (velquor_species ('D', 1, 'Count', 1, 'Brightness', 1).Concentration));
 %!error <expected name-value pairs> velquor_species ('D', 1, 'Count', 1, 'Brightness', 1, 'Color', 2)
 %!error <expected name-value pairs> velquor_species ('D')

@@ -247,7 +247,7 @@ TEST(EnginePhotons, PiecesAtBlockEdgesGiveTheSamePhotons) {
         t.counts.assign(2 * t.bins, 0.0);
         int64_t at = 0;
         for (int64_t c : cuts) {
-            simulateMolecule(ex, m, s, at, c - at, t);
+            simulateMolecule(ex, m, s, at, c, t);
             at = c;
         }
         return t;
@@ -287,7 +287,7 @@ TEST(EngineWalk, StaysInsideAndFillsTheCylinderEvenly) {
             // One step at a time would re-key nothing: step the block and
             // look where it ended, at 64 block ends per molecule, plus a
             // walk of single steps within one block through the profile.
-            simulateMolecule(ex, m, s, b * kBlockSteps, kBlockSteps, t);
+            simulateMolecule(ex, m, s, b * kBlockSteps, (b + 1) * kBlockSteps, t);
             // Re-entry puts it on the surface, to within a rounding.
             ASSERT_LE(s.x * s.x + s.y * s.y, ex.radius * ex.radius * (1 + 1e-15));
             ASSERT_LE(fabs(s.z), 0.5 * ex.length);

@@ -1,4 +1,4 @@
-function [counts, times, molecule] = native_photons (ex, table, seed, stamps, threads, grid, progress)
+function [counts, times, molecule] = native_photons (ex, table, seed, stamps, threads, grid, progress, open, next)
   % Photons of the molecules TABLE ([index D B E] a row; index 0 is the
   % background: W = 1, it does not move) by the native engine photonsim,
   % on THREADS threads, from the profile GRID (from profile_grid).  The
@@ -7,13 +7,19 @@ function [counts, times, molecule] = native_photons (ex, table, seed, stamps, th
   % not depend on how the calls are cut.  COUNTS is bins x channels; TIMES
   % and MOLECULE cells of one sorted column a channel (empty unless STAMPS).
   % PROGRESS (a function or []) hears of the molecule-steps of each call.
+  % OPEN (optional): the open volume's species, [D B E c] a row (c in
+  % molecules/um^3), whose molecules are numbered from NEXT on.
   block = 16384;
   k = ex.BinSteps;
   counts = zeros (ex.Steps / k, ex.Channels);
   times = repmat ({zeros(0, 1)}, 1, ex.Channels);
   molecule = times;
+  if (nargin < 8)
+    open = zeros (0, 4);
+    next = 1;
+  end
   n = rows (table);
-  if (n == 0)
+  if (n == 0 && isempty (open))
     return;
   end
   kinds = struct ('gaussian3d', 1, 'gaussian2d', 2, 'custom', 3);
@@ -29,12 +35,20 @@ function [counts, times, molecule] = native_photons (ex, table, seed, stamps, th
   P = [seed, ex.Radius, ex.Length, ex.Step, k, ex.Channels, threads, kind, w0, z0, stamps];
   % About 4e6 molecule-steps a thread a call (a fraction of a second),
   % from one block to eight.
+  % (An open volume's molecules count as the cylinder's mean number.)
+  n = n + sum (open(:, 4)) * pi * ex.Radius^2 * ex.Length;
   piece = block * max (1, min (8, floor (4e6 * threads / (n * block))));
   state = [];
+  alive = [];
+  extra = {};
   parts = cell (0, 2 * ex.Channels);
   for first = 0:piece:ex.Steps - 1
     steps = min (piece, ex.Steps - first);
-    [c, state, t, m] = photonsim (P, table, state, first, steps, grid);
+    if (isempty (open))
+      [c, state, t, m] = photonsim (P, table, state, first, steps, grid);
+    else
+      [c, state, t, m, alive, next] = photonsim (P, table, state, first, steps, grid, open, alive, next);
+    end
     b = floor (first / k) + (1:size (c, 1))';
     counts(b, :) = counts(b, :) + c;
     if (stamps)
@@ -48,7 +62,7 @@ function [counts, times, molecule] = native_photons (ex, table, seed, stamps, th
       parts(end+1, :) = part;
     end
     if (~ isempty (progress))
-      progress (n * steps);
+      progress (round (n * steps));
     end
   end
   for ch = 1:ex.Channels
