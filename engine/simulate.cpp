@@ -137,6 +137,10 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
     double buffer[3 * kChunkSteps + 4];
     double px[kChunkSteps], py[kChunkSteps], pz[kChunkSteps], a[kChunkSteps];
     int64_t step = fromStep;
+    // Chunks of normals: an open molecule near the surface is likely to
+    // leave within a few steps, so its chunks start short and double (the
+    // normals of a step do not depend on the chunks).
+    int64_t chunk = m.open ? 8 : kChunkSteps;
     uint32_t block = static_cast<uint32_t>(step / kBlockSteps);
     EventStream events{key, block, kEvents};
     EventStream reentries{key, block, kReentry};
@@ -160,7 +164,8 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
             continue;
         }
         while (step < stop) {
-            const int64_t n = stop - step < kChunkSteps ? stop - step : kChunkSteps;
+            const int64_t n = stop - step < chunk ? stop - step : chunk;
+            chunk = chunk < kChunkSteps ? 2 * chunk : kChunkSteps;
             // Block-local step c uses normals 3c .. 3c+2: from pair 3c/2,
             // one normal in when 3c is odd.
             const int64_t c = step - (blockEnd - kBlockSteps);
