@@ -148,11 +148,14 @@ function [counts, first, times] = walk_molecule (ex, sp, seed, m, opt)
 end
 
 function w = profile_at (prof, P)
-  % The Gaussians as one product of the weights with the squared
-  % coordinates, in single precision (W needs no more).
+  % The Gaussians element by element in single precision (W needs no
+  % more).  Not as a 1x3 by 3xn product: that is a BLAS call, which wakes
+  % the BLAS's threads for every piece, and they spin on idle cores.
   switch (prof.Kind)
     case {'gaussian3d', 'gaussian2d'}
-      w = exp (single ([-2, -2, -2 * (prof.W0 / prof.Z0)^2] / prof.W0^2) * P.^2);
+      a = single (-2 / prof.W0^2);
+      c = single (-2 / prof.Z0^2);
+      w = exp (a * (P(1,:).^2 + P(2,:).^2) + c * P(3,:).^2);
     otherwise
       w = prof.Eval (P(1,:), P(2,:), P(3,:));
       if (~ (isnumeric (w) || islogical (w)) || ~ isreal (w) || numel (w) ~= size (P, 2) ...
