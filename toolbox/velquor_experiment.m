@@ -21,7 +21,7 @@
 % and @code{Background} (1 x Channels).
 %
 % @example
-% prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+% prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 % sp = velquor_species ('D', 400, 'Count', 2, 'Brightness', 3e5);
 % ex = velquor_experiment ('Radius', 1, 'Length', 4.5, 'Step', 4e-6, ...
 %                          'Duration', 1, 'BinSteps', 5, 'Profile', prof, ...
@@ -86,7 +86,7 @@ function ex = velquor_experiment (varargin)
 end
 
 %!shared prof, one, fret
-%! prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 %! one = velquor_species ('D', 400, 'Count', 2, 'Brightness', 1e5);
 %! fret = velquor_species ('D', 400, 'Count', 2, 'Brightness', 1e5, 'Efficiency', 0.5);
 %!test

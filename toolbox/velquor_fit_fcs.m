@@ -49,7 +49,7 @@
 % the path.
 %
 % @example
-% prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+% prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 % tau = logspace (-6, -2, 40)';
 % G = 0.2 ./ ((1 + tau / 4e-5) .* sqrt (1 + tau / (9 * 4e-5)));
 % fit = velquor_fit_fcs (tau, G, 'Profile', prof);
@@ -208,8 +208,8 @@ function load_optim ()
 end
 
 %!shared prof3, prof2, tau
-%! prof3 = velquor_profile ('gaussian3d', 0.25, 0.75);
-%! prof2 = velquor_profile ('gaussian2d', 0.3);
+%! prof3 = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
+%! prof2 = velquor_profile ('Kind', 'gaussian2d', 'W0', 0.3);
 %! tau = 1e-6 * 2 .^ (0:0.25:14)';
 
 %!test
@@ -286,7 +286,7 @@ end
 %! fit = velquor_fit_fcs (tau, G, 'Profile', prof2, 'SE', se);
 %! assert ([fit.G0, fit.TauD * 1e4], [0.3, 1], 1e-6);
 
-%!error id=velquor:velquor_fit_fcs:Profile velquor_fit_fcs (tau, tau, 'Profile', velquor_profile (@(x, y, z) x))
+%!error id=velquor:velquor_fit_fcs:Profile velquor_fit_fcs (tau, tau, 'Profile', velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) x))
 %!error id=velquor:velquor_fit_fcs:Profile velquor_fit_fcs (tau, tau)
 %!error id=velquor:velquor_fit_fcs:G velquor_fit_fcs (tau, tau(1:end-1), 'Profile', prof3)
 %!error id=velquor:velquor_fit_fcs:G velquor_fit_fcs (tau(1:3), [1 2 3], 'Profile', prof3)

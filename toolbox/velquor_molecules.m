@@ -38,7 +38,7 @@
 % @end table
 %
 % @example
-% prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+% prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 % sp = velquor_species ('D', 400, 'Count', 3, 'Brightness', 1e5);
 % ex = velquor_experiment ('Radius', 1, 'Length', 3, 'Step', 1e-5, ...
 %                          'Duration', 0.01, 'BinSteps', 10, ...
@@ -167,7 +167,7 @@ function w = profile_at (prof, P)
 end
 
 %!shared ex
-%! prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.3, 'Z0', 0.9);
 %! sp = [velquor_species('D', 300, 'Count', 2, 'Brightness', 1e5, 'Efficiency', 0.25), ...
 %!       velquor_species('D', 50, 'Count', 1, 'Brightness', 2e5)];
 %! ex = velquor_experiment ('Radius', 0.8, 'Length', 2, 'Step', 1e-5, 'Duration', 3, ...
@@ -197,5 +197,5 @@ end
 %!error <'Counts' must be> velquor_molecules (ex, 1, 1, 'Counts', 'fast')
 %!error <'Normals' must be> velquor_molecules (ex, 1, 1, 'Normals', 'float')
 %!error <EX must be> velquor_molecules (struct (), 1, 1)
-%!error <one value in \[0, 1\]> velquor_molecules (setfield (ex, 'Profile', velquor_profile (@(x, y, z) num2cell (x))), 1, 1)
-%!error <one value in \[0, 1\]> velquor_molecules (setfield (ex, 'Profile', velquor_profile (@(x, y, z) 0.5 + 0.1i + 0 * x)), 1, 1)
+%!error <one value in \[0, 1\]> velquor_molecules (setfield (ex, 'Profile', velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) num2cell (x))), 1, 1)
+%!error <one value in \[0, 1\]> velquor_molecules (setfield (ex, 'Profile', velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) 0.5 + 0.1i + 0 * x)), 1, 1)

@@ -76,7 +76,7 @@
 % pools and the path as they were.
 %
 % @example
-% prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+% prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 % sp = velquor_species ('D', 400, 'Count', 2, 'Brightness', 3e5);
 % ex = velquor_experiment ('Radius', 1, 'Length', 4.5, 'Step', 4e-6, ...
 %                          'Duration', 0.1, 'Profile', prof, 'Species', sp);
@@ -288,9 +288,9 @@ end
 %! sp = velquor_species ('D', 125, 'Count', 8, 'Brightness', 2e4);
 %! for z0 = [2.5, Inf]
 %!   if (isinf (z0))
-%!     prof = velquor_profile ('gaussian2d', 1);
+%!     prof = velquor_profile ('Kind', 'gaussian2d', 'W0', 1);
 %!   else
-%!     prof = velquor_profile ('gaussian3d', 1, z0);
+%!     prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 1, 'Z0', z0);
 %!   end
 %!   ex = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 15, ...
 %!                            'BinSteps', 4, 'Profile', prof, 'Species', sp, 'Background', 300);
@@ -301,7 +301,7 @@ end
 %! % A custom profile, W = (x^2 + y^2)/2 in a cylinder of radius 1 and
 %! % length 2: 2 int W = pi, and the layer's beta sigma (2 pi R H + pi R^2).
 %! % Without the layer theory is 5% off.
-%! ex.Profile = velquor_profile (@(x, y, z) (x.^2 + y.^2) / 2);
+%! ex.Profile = velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) (x.^2 + y.^2) / 2);
 %! S = velquor_simulate (ex, 'Seed', 1);
 %! layer = beta * sqrt (2.5e-3);
 %! want = (8 * 2e4 * (pi + layer * 5 * pi) / (2 * pi + layer * 6 * pi) / 2 + 300) * 4e-5;
@@ -313,7 +313,7 @@ end
 %! % profile's integrals (a small spot, far from the walls).  With exact
 %! % counts in bins of one step, and with 'design' counts in bins of ten steps
 %! % whose photons are placed in steps by the timestamps.
-%! prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 %! sp = velquor_species ('D', 100, 'Count', 4, 'Brightness', 2e5);
 %! beta = 1.4603545088095868 / sqrt (2 * pi);
 %! V = 3 * pi + beta * sqrt (2e-3) * 8 * pi;
@@ -333,7 +333,7 @@ end
 
 %!test
 %! % The acceptor's share of the photons is E, within its binomial error.
-%! prof = velquor_profile ('gaussian3d', 0.4, 1.2);
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.4, 'Z0', 1.2);
 %! sp = velquor_species ('D', 200, 'Count', 3, 'Brightness', 1e5, 'Efficiency', 0.3);
 %! ex = velquor_experiment ('Radius', 0.8, 'Length', 2, 'Step', 1e-5, 'Duration', 2, ...
 %!                          'Profile', prof, 'Species', sp);
@@ -348,7 +348,7 @@ end
 %! % approximation a mean half a count low.  Below 36 both are exact.
 %! dark = velquor_species ('D', 1, 'Count', 1, 'Brightness', 0, 'Efficiency', 0.5);
 %! ex = velquor_experiment ('Radius', 1, 'Length', 1, 'Step', 1e-6, 'Duration', 0.4, ...
-%!                          'BinSteps', 2, 'Profile', velquor_profile ('gaussian2d', 1), ...
+%!                          'BinSteps', 2, 'Profile', velquor_profile ('Kind', 'gaussian2d', 'W0', 1), ...
 %!                          'Species', dark, 'Background', [50 20] / 2e-6);
 %! exact = velquor_simulate (ex, 'Seed', 3).Counts;
 %! design = velquor_simulate (ex, 'Seed', 3, 'Counts', 'design').Counts;
@@ -357,7 +357,7 @@ end
 %! assert (mean (design), [49.5 20], 0.1);
 
 %!shared ex
-%! prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.3, 'Z0', 0.9);
 %! sp = [velquor_species('D', 300, 'Count', 2, 'Brightness', 2e5, 'Efficiency', 0.4), ...
 %!       velquor_species('D', 30, 'Count', 1, 'Brightness', 1e5)];
 %! ex = velquor_experiment ('Radius', 0.7, 'Length', 2, 'Step', 1e-5, 'Duration', 0.6, ...
@@ -433,11 +433,11 @@ end
 %!test
 %! % A profile that fails half-way: the error reaches the caller, and the
 %! % host's randn, the path and the generators are as they were.
-%! fails = velquor_profile (@(x, y, z) error ('velquor:test:profile', 'measured PSF missing'));
+%! fails = velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) error ('velquor:test:profile', 'measured PSF missing'));
 %! bad = velquor_experiment ('Radius', 1, 'Length', 1, 'Step', 1e-5, 'Duration', 1e-3, ...
 %!                           'Profile', fails, 'Species', ex.Species);
 %! above = bad;
-%! above.Profile = velquor_profile (@(x, y, z) 2 + 0 * x);
+%! above.Profile = velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) 2 + 0 * x);
 %! rand ('state', 4);  randn ('state', 4);
 %! want = [rand(1, 3), randn(1, 3)];
 %! rand ('state', 4);  randn ('state', 4);

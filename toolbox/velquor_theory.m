@@ -54,7 +54,7 @@
 % @end table
 %
 % @example
-% prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+% prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 % sp = velquor_species ('D', 400, 'Count', 1, 'Brightness', 3e5);
 % ex = velquor_experiment ('Radius', 1, 'Length', 4.5, 'Step', 4e-6, ...
 %                          'Duration', 1, 'Profile', prof, 'Species', sp);
@@ -186,7 +186,7 @@ function g = shape (prof, tau, tauD)
 end
 
 %!shared prof, sp
-%! prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 %! sp = velquor_species ('D', 400, 'Count', 1, 'Brightness', 3e5);
 
 %!test
@@ -215,7 +215,7 @@ end
 %! % (W is far from zero on the walls), gives the same integrals.  A 2D
 %! % profile has W = 1 on the caps' axis, so the layer adds beta sigma
 %! % times the disc's integral at each cap.
-%! custom = velquor_profile (prof.Eval);
+%! custom = velquor_profile ('Kind', 'custom', 'Function', prof.Eval);
 %! T = {};
 %! for p = {prof, custom}
 %!   ex = velquor_experiment ('Radius', 0.3, 'Length', 1, 'Step', 1e-5, 'Duration', 1e-3, ...
@@ -224,7 +224,7 @@ end
 %! end
 %! assert ([T{2}.IntW, T{2}.IntW2], [T{1}.IntW, T{1}.IntW2], 1e-8 * T{1}.IntW);
 %! layer = 0.5825971579390106 * sqrt (2 * 400 * 1e-5);
-%! flat = velquor_profile ('gaussian2d', 0.25);
+%! flat = velquor_profile ('Kind', 'gaussian2d', 'W0', 0.25);
 %! ex = velquor_experiment ('Radius', 2, 'Length', 1, 'Step', 1e-5, 'Duration', 1e-3, ...
 %!                          'Profile', flat, 'Species', sp);
 %! T2 = velquor_theory (ex);

@@ -2,7 +2,7 @@ function rows = row_fcs ()
   % An FCS measurement of one molecule, 120 s: its autocorrelation up to
   % 30 diffusion times fitted with the 3D model (free offset); the errors
   % from fits of 10 pieces of the measurement.
-  prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+  prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
   sp = velquor_species ('D', 400, 'Count', 1, 'Brightness', 3e5);
   ex = velquor_experiment ('Radius', 1, 'Length', 4.5, 'Step', 4e-6, 'Duration', 120, ...
                            'Profile', prof, 'Species', sp);
