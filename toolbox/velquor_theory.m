@@ -28,6 +28,18 @@
 % mean number of molecules in Veff, per species: Count*Veff/Vwalk.
 % @item TauD
 % diffusion time W0^2/(4D) per species (NaN for a custom profile).
+% @item TauWall
+% per species, the lag up to which the correlation is that of free
+% diffusion, G0*g(tau) + Offset: the time a molecule takes to diffuse
+% from the profile's edge to the nearest wall, the lesser of
+% (R - W0)^2/(4D) (across the axis, mean square 4 D tau) and, for a
+% gaussian3d profile, (H/2 - Z0)^2/(2D) (along it, 2 D tau).  After it,
+% molecules that left the focus re-enter through the walls and G relaxes
+% from Offset towards 0, which the free-diffusion model cannot follow;
+% @code{velquor_fit_fcs} with @qcode{'Experiment'} fits lags up to it.
+% 0 when the profile reaches a wall, NaN for a custom profile.  A
+% gaussian2d profile ignores the caps: keep H long against R for it,
+% since the caps are felt at once by the molecules near them.
 % @item E
 % FRET efficiency per species (NaN where none was given).
 % @item MeanRate
@@ -99,8 +111,13 @@ function T = velquor_theory (ex)
   Veff = IntW.^2 ./ IntW2;
   if (strcmp (prof.Kind, 'custom'))
     TauD = NaN (size (D));
+    TauWall = TauD;
   else
     TauD = prof.W0^2 ./ (4 * D);
+    TauWall = max (0, R - prof.W0)^2 ./ (4 * D);
+    if (isfinite (prof.Z0))
+      TauWall = min (TauWall, max (0, H / 2 - prof.Z0)^2 ./ (2 * D));
+    end
   end
 
   if (ex.Channels == 1)
@@ -133,7 +150,8 @@ function T = velquor_theory (ex)
     Q(c) = v * dt / (k * MeanRate(c));
   end
   T = struct ('Vwalk', Vwalk, 'IntW', IntW, 'IntW2', IntW2, 'Veff', Veff, ...
-              'N', M .* Veff ./ Vwalk, 'TauD', TauD, 'E', E, 'MeanRate', MeanRate, ...
+              'N', M .* Veff ./ Vwalk, 'TauD', TauD, 'TauWall', TauWall, 'E', E, ...
+              'MeanRate', MeanRate, ...
               'G0', G0, 'Offset', Offset, 'Q', Q);
 end
 
@@ -205,6 +223,9 @@ end
 %! assert (T.Offset, -1, 1e-12);
 %! assert (T.MeanRate, 3e5 * T.IntW / V, 1e-9);
 %! assert (T.TauD, 0.25^2 / 1600, 1e-15);
+%! % The walls are 2.75 um across and 5.25 um along the axis from the
+%! % profile's edge: the side wall is nearer in time.
+%! assert (T.TauWall, 2.75^2 / 1600, 1e-15);
 %! % One-step bins: Q = B dt (<W^2> - <W>^2) / <W>.
 %! W1 = T.IntW / V; W2 = T.IntW2 / V;
 %! assert (T.Q, 3e5 * 1e-6 * (W2 - W1^2) / W1, 1e-9);
@@ -223,6 +244,8 @@ end
 %!   T{end+1} = velquor_theory (ex);
 %! end
 %! assert ([T{2}.IntW, T{2}.IntW2], [T{1}.IntW, T{1}.IntW2], 1e-8 * T{1}.IntW);
+%! % A profile that reaches the caps leaves no lag of free diffusion.
+%! assert ([T{1}.TauWall, isnan(T{2}.TauWall)], [0, true]);
 %! layer = 0.5825971579390106 * sqrt (2 * 400 * 1e-5);
 %! flat = velquor_profile ('Kind', 'gaussian2d', 'W0', 0.25);
 %! ex = velquor_experiment ('Radius', 2, 'Length', 1, 'Step', 1e-5, 'Duration', 1e-3, ...
@@ -231,6 +254,7 @@ end
 %! disc = pi * 0.25^2 / 2;
 %! assert (T2.IntW, disc * (1 + 2 * layer), 1e-9);
 %! assert (T2.IntW2, disc / 2 * (1 + 2 * layer), 1e-9);
+%! assert (T2.TauWall, 1.75^2 / 1600, 1e-15);     % no caps for a 2D profile
 %! ex.BinSteps = 2;
 %! ex.Profile = custom;
 %! assert (isnan (velquor_theory (ex).Q));
