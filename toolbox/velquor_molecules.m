@@ -27,8 +27,8 @@
 % @item Normals
 % @qcode{'double'} (the default in Octave) or @qcode{'host'}, as in
 % @code{velquor_simulate}.
-% @item Counts
-% @qcode{'exact'} (default) or @qcode{'design'}, as in
+% @item Poisson
+% @qcode{'exact'} (default) or @qcode{'poisdraw'}, as in
 % @code{velquor_simulate}.
 % @item Timestamps
 % @code{true} to fill @var{times} (default @code{false}).
@@ -58,13 +58,13 @@ function [counts, times] = velquor_molecules (ex, molecules, seed, varargin)
         {'Radius', 'Length', 'Step', 'Steps', 'BinSteps', 'Profile', 'Species', 'Channels'}))))
     error ('velquor:velquor_molecules:ex', '%s: EX must be an experiment from velquor_experiment', me);
   end
-  opt = parse_options (me, struct ('Normals', default_normals (), 'Counts', 'exact', ...
+  opt = parse_options (me, struct ('Normals', default_normals (), 'Poisson', 'exact', ...
                                    'Timestamps', false, 'Progress', []), varargin);
   total = sum ([ex.Species.Count]);
   require (molecules, 'MOLECULES', {'numeric'}, {'integer', '>=', 1, '<=', total}, me);
   require (seed, 'SEED', {'numeric'}, {'scalar', 'integer', '>=', 0, '<', 2^32}, me);
   choose (opt.Normals, 'Normals', {'double', 'host'}, me);
-  choose (opt.Counts, 'Counts', {'exact', 'design'}, me);
+  choose (opt.Poisson, 'Poisson', {'exact', 'poisdraw'}, me);
   require (opt.Timestamps, 'Timestamps', {'logical', 'numeric'}, {'scalar'}, me);
   if (~ (isempty (opt.Progress) || isa (opt.Progress, 'function_handle')))
     error ('velquor:velquor_molecules:Progress', '%s: ''Progress'' must be a function handle', me);
@@ -130,7 +130,7 @@ function [counts, first, times] = walk_molecule (ex, sp, seed, m, opt)
       P = dyewalk (sp.D, ex.Radius, ex.Length, n * dt, dt, P(:, end));
     end
     w = rate * double (reshape (profile_at (ex.Profile, P), [], 1));
-    if (strcmp (opt.Counts, 'design'))
+    if (strcmpi (opt.Poisson, 'poisdraw'))
       got = bin_draws (w, k, share);
       steps = @() steps_in_bins (got, w, k);
     else
@@ -194,7 +194,7 @@ end
 %! assert (sum (str2num (text)), 2 * 300000);
 %!error <MOLECULES> velquor_molecules (ex, 4, 1)
 %!error <SEED> velquor_molecules (ex, 1, -1)
-%!error <'Counts' must be> velquor_molecules (ex, 1, 1, 'Counts', 'fast')
+%!error <'Poisson' must be> velquor_molecules (ex, 1, 1, 'Poisson', 'fast')
 %!error <'Normals' must be> velquor_molecules (ex, 1, 1, 'Normals', 'float')
 %!error <EX must be> velquor_molecules (struct (), 1, 1)
 %!error <one value in \[0, 1\]> velquor_molecules (setfield (ex, 'Profile', velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) num2cell (x))), 1, 1)

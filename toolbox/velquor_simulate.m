@@ -51,15 +51,19 @@
 % rounded to single; it is removed again when the call ends, on success
 % and on error alike (after any call @code{exist ('randn')} is 5 again).
 % @code{velquor_check_host} measures the host's generators.
-% @item Counts
-% @qcode{'exact'} (default): exact Poisson counts at any rate.  The
+% @item Poisson
+% How the counts are drawn.  @qcode{'exact'} (default): exact Poisson
+% counts at any rate.  The
 % photons of a piece of a molecule's walk are one Poisson count of the
 % piece's expectation, drawn by @code{poisdraw} as a sum of parts below
 % 35, and each lies in a step drawn in proportion to the steps'
 % expectations; the bins' counts are then independent and Poisson.
-% @qcode{'design'}: @code{poisdraw} as it is, on each molecule's
+% @qcode{'poisdraw'}: @code{poisdraw} as it is, on each molecule's
 % expectation in each bin: from 36 on its normal approximation, truncated
-% toward zero, gives counts half a count low on average.
+% toward zero, gives counts half a count low on average.  The option's
+% old name, @qcode{'Counts'} with @qcode{'exact'} or @qcode{'design'}
+% (now @qcode{'poisdraw'}), still works in this release, with the
+% warning @code{velquor:velquor_simulate:Counts}.
 % @end table
 %
 % @var{S} holds @code{Counts} (bins x channels, double; bin b covers the
@@ -100,7 +104,8 @@ function S = velquor_simulate (ex, varargin)
                            'Background', ex.Background);
   opt = parse_options (me, struct ('Seed', [], 'Output', 'counts', 'Workers', 1, ...
                                    'Cluster', [], 'Progress', 'auto', ...
-                                   'Normals', default_normals (), 'Counts', 'exact'), varargin);
+                                   'Normals', default_normals (), 'Poisson', 'exact', ...
+                                   'Counts', []), varargin);
   if (isempty (opt.Seed))
     opt.Seed = mod (round (rem (now (), 1) * 86400e6), 2^32);
   end
@@ -108,7 +113,13 @@ function S = velquor_simulate (ex, varargin)
   opt.Seed = double (opt.Seed);
   opt.Output = choice (opt.Output, 'Output', {'counts', 'timestamps', 'both'});
   opt.Normals = choice (opt.Normals, 'Normals', {'double', 'host'});
-  opt.Counts = choice (opt.Counts, 'Counts', {'exact', 'design'});
+  if (~ isempty (opt.Counts))
+    warning ('velquor:velquor_simulate:Counts', ...
+             '%s: ''Counts'' is now ''Poisson'' (''exact'' or ''poisdraw''); ''Counts'' goes in the next release', me);
+    opt.Poisson = strrep (lower (choice (opt.Counts, 'Counts', {'exact', 'design'})), 'design', 'poisdraw');
+  end
+  opt = rmfield (opt, 'Counts');
+  opt.Poisson = choice (opt.Poisson, 'Poisson', {'exact', 'poisdraw'});
   require (opt.Workers, 'Workers', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1}, me);
   opt.Workers = double (opt.Workers);
   if (opt.Workers > 1 && isempty (pkg ('list', 'parallel')))
@@ -135,7 +146,7 @@ function S = velquor_simulate (ex, varargin)
   state = {rand('state'), randn('state')};
   restore = onCleanup (@() put_state (state));
   stamps = ~ strcmp (opt.Output, 'counts');
-  work = {'Normals', opt.Normals, 'Counts', opt.Counts, 'Timestamps', stamps};
+  work = {'Normals', opt.Normals, 'Poisson', opt.Poisson, 'Timestamps', stamps};
   [counts, times] = molecules (ex, lit, opt, work, show);
   [bg, bgtimes] = background (ex, opt, stamps);
   counts = counts + bg;
@@ -236,7 +247,7 @@ function [counts, times] = background (ex, opt, stamps)
   for done = 0:piece:ex.Steps - 1
     n = min (piece, ex.Steps - done);
     w = repmat (ex.Step, n, 1);
-    if (strcmp (opt.Counts, 'design'))
+    if (strcmp (opt.Poisson, 'poisdraw'))
       got = bin_draws (w, k, ex.Background);
       steps = @() steps_in_bins (got, [], k);
     else
@@ -311,7 +322,7 @@ end
 %! % The photons follow the molecules: per step, the counts' excess
 %! % variance over their mean is Q = B dt (<W^2> - <W>^2)/<W>, from the
 %! % profile's integrals (a small spot, far from the walls).  With exact
-%! % counts in bins of one step, and with 'design' counts in bins of ten steps
+%! % counts in bins of one step, and with poisdraw's counts in bins of ten steps
 %! % whose photons are placed in steps by the timestamps.
 %! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 %! sp = velquor_species ('D', 100, 'Count', 4, 'Brightness', 2e5);
@@ -325,7 +336,7 @@ end
 %!   if (k == 1)
 %!     n = velquor_simulate (ex, 'Seed', 4).Counts;
 %!   else
-%!     S = velquor_simulate (ex, 'Seed', 4, 'Counts', 'design', 'Output', 'timestamps');
+%!     S = velquor_simulate (ex, 'Seed', 4, 'Poisson', 'poisdraw', 'Output', 'timestamps');
 %!     n = accumarray (ceil (S.Timestamps{1} / 1e-5), 1, [ex.Steps 1]);
 %!   end
 %!   assert (var (n) / mean (n) - 1, Q, 0.06 * Q);
@@ -351,7 +362,13 @@ end
 %!                          'BinSteps', 2, 'Profile', velquor_profile ('Kind', 'gaussian2d', 'W0', 1), ...
 %!                          'Species', dark, 'Background', [50 20] / 2e-6);
 %! exact = velquor_simulate (ex, 'Seed', 3).Counts;
-%! design = velquor_simulate (ex, 'Seed', 3, 'Counts', 'design').Counts;
+%! design = velquor_simulate (ex, 'Seed', 3, 'Poisson', 'poisdraw').Counts;
+%! % The option's old name warns and gives the same counts.
+%! lastwarn ('');
+%! evalc ('old = velquor_simulate (ex, ''Seed'', 3, ''Counts'', ''design'').Counts;');
+%! [~, id] = lastwarn ();
+%! assert (id, 'velquor:velquor_simulate:Counts');
+%! assert (isequal (old, design));
 %! assert (mean (exact), [50 20], 0.1);
 %! assert (var (exact), [50 20], [1 0.5]);
 %! assert (mean (design), [49.5 20], 0.1);
@@ -395,7 +412,7 @@ end
 %! assert (! isempty (regexp (S.Version, '^\d+\.\d+\.\d+$')));
 %! assert (! isempty (regexp (S.Date, '^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d$')));
 %! assert (! isempty (strfind (S.Host, version ())));
-%! assert ({S.Options.Output, S.Options.Normals, S.Options.Counts}, {'counts', 'double', 'exact'});
+%! assert ({S.Options.Output, S.Options.Normals, S.Options.Poisson}, {'counts', 'double', 'exact'});
 %!test
 %! % The progress bar ends with the time taken.
 %! text = evalc ('velquor_simulate (ex, ''Seed'', 1, ''Progress'', true);');
@@ -412,7 +429,7 @@ end
 %!          {ex, 'Workers', 1.5}, 'Workers'; {ex, 'Cluster', 3}, 'Cluster';
 %!          {ex, 'Progress', 'often'}, 'Progress'; {ex, 'Progress', 1i}, 'Progress';
 %!          {ex, 'Normals', 'float'}, 'Normals';
-%!          {ex, 'Counts', 'approx'}, 'Counts'; {ex, 'Colour', 1}, 'options'; {ex, 'Seed'}, 'options'};
+%!          {ex, 'Poisson', 'design'}, 'Poisson'; {ex, 'Counts', 'approx'}, 'Counts'; {ex, 'Colour', 1}, 'options'; {ex, 'Seed'}, 'options'};
 %! clear dyewalk;  rand ('state', 11);  randn ('state', 11);
 %! dyewalk (1, 1, 1, 5, 1);
 %! want = dyewalk (1, 1, 1, 5, 1);
