@@ -65,14 +65,15 @@ end
 calls{end+1} = @(a) velquor_bursts (a);
 calls{end+1} = @(a) velquor_fret (B, 'Edges', a);
 calls{end+1} = @(a) velquor_fret (a);
-for o = {'Profile', 'SE', 'Offset', 'Segments'}
+for o = {'Profile', 'SE', 'Offset', 'SegmentG', 'Range'}
   calls{end+1} = @(a) velquor_fit_fcs (tau, G, 'Profile', prof, o{1}, a);
 end
 calls{end+1} = @(a) velquor_fit_fcs (a, G, 'Profile', prof);
+calls{end+1} = @(a) velquor_fit_fcs (tau, G, 'Experiment', a);
 calls{end+1} = @(a) velquor_fit_fcs (tau, a, 'Profile', prof);
 calls{end+1} = @(a) velquor_theory (a);
 calls{end+1} = @(a) velquor_pch (a);
-calls{end+1} = @(a) velquor_pch (S.Counts(:, 1), 'Blocks', a);
+calls{end+1} = @(a) velquor_pch (S.Counts(:, 1), 'Segments', a);
 calls{end+1} = @(a) velquor_write_photon_hdf5 (a, S);
 calls{end+1} = @(a) velquor_write_photon_hdf5 (h5, a);
 for o = {'Description', 'TimestampsUnit', 'Author'}
