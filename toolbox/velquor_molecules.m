@@ -1,8 +1,10 @@
 % -*- texinfo -*-
 % @deftypefn  {} {@var{counts} =} velquor_molecules (@var{ex}, @var{molecules}, @var{seed})
 % @deftypefnx {} {[@var{counts}, @var{times}] =} velquor_molecules (@dots{}, @var{name}, @var{value}, @dots{})
-% Photons of some of an experiment's molecules: the share of the work that
-% @code{velquor_simulate} hands to each process or server.
+% Internal: photons of some of an experiment's molecules, the share of
+% the work that @code{velquor_simulate} hands to each process or server.
+% It is on the path only so that workers and servers find it by name; its
+% call form may change in any release.  Use @code{velquor_simulate}.
 %
 % The molecules are numbered from 1 to the experiment's total over its
 % species, in the order of @code{ex.Species}; @var{molecules} lists the

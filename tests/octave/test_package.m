@@ -26,10 +26,14 @@ unwind_protect
   where = installed{1}.dir;
   assert (strncmp (where, home, numel (home)), 'installed in %s', where);
 
-  % What pkg describe lists is exactly what the package's folder holds.
+  % What pkg describe lists is exactly what the package's folder holds,
+  % but for the functions that are internal (on the path for workers).
   files = dir (fullfile (where, '*.m'));
   [~, names] = cellfun (@fileparts, {files.name}, 'UniformOutput', false);
-  assert (listed, sort (names));
+  internal = {'velquor_molecules'};
+  assert (listed, sort (setdiff (names, internal)));
+  assert (! isempty (strfind (evalc ('help velquor_molecules'), 'Internal')));
+  assert (! isempty (strfind (evalc ('help velquor'), 'velquor_simulate')));
   for name = names
     assert (strncmp (which (name{1}), where, numel (where)), '%s is %s', name{1}, which (name{1}));
     assert (! isempty (strfind (evalc (['help ' name{1}]), name{1})), 'no help for %s', name{1});
