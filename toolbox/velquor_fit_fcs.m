@@ -58,13 +58,13 @@
 % @code{TauDse}, @code{G0se}, @code{Offsetse} (0 for a fixed offset),
 % the reduced chi-square @code{Chi2}, @code{Model}, the fitted curve as a
 % function of tau, and @code{Range}, the lags fitted ([tmin tmax]).
-% Without 'SegmentG' the errors come from the fit's covariance, scaled
-% by @code{Chi2} when that exceeds 1.  That covariance treats the lags as
-% independent, but the errors of neighbouring lags of a correlation are
-% not: in simulations such errors come out half to a third of the true
-% ones with 'SE', and several times too large without it, so give
-% 'SegmentG' wherever the errors matter (with it they agree with the
-% scatter of D over repeated simulations within some 20%).  The fit is
+% Without 'SegmentG' the errors come from the fit's covariance: with 'SE'
+% scaled by @code{Chi2} when that exceeds 1, without it by the residuals'
+% variance.  That covariance treats the lags as independent, but the
+% errors of neighbouring lags of a correlation are not: in simulations
+% such errors come out up to several times too small, so give 'SegmentG'
+% wherever the errors matter (with it they agree with the scatter of D
+% over repeated simulations within some 20%).  The fit is
 % the Levenberg-Marquardt routine @code{leasqr} of the @code{optim}
 % package (Debian's @code{octave-optim}), which is loaded when it is not
 % yet on the path.  See docs/fitting.md.
@@ -107,7 +107,8 @@ function fit = velquor_fit_fcs (tau, G, varargin)
   inside = t >= range(1) & t <= range(2);
   use = isfinite (y) & inside;
   w = ones (size (y));
-  if (~ isempty (r.SE))
+  weighted = ~ isempty (r.SE);
+  if (weighted)
     require (r.SE, 'SE', {'numeric'}, {'real', 'vector', 'numel', numel(tau), 'nonnegative'}, me);
     se = double (r.SE(:));
     use = use & isfinite (se) & se > 0;
@@ -144,7 +145,7 @@ function fit = velquor_fit_fcs (tau, G, varargin)
       error ('velquor:velquor_fit_fcs:SegmentG', '%s: ''SegmentG'' needs at least two columns', me);
     end
   end
-  fit = fit_curve (prof, t, y, w, fixed, r.Offset, free, [], me);
+  fit = fit_curve (prof, t, y, w, weighted, fixed, r.Offset, free, [], me);
   fit.Range = [min(t), max(t)];
   if (~ isempty (Gs))
     % Each piece from the whole curve's parameters; the spread of the
@@ -161,7 +162,7 @@ function fit = velquor_fit_fcs (tau, G, varargin)
       % A piece too noisy to fit counts as missing, not as an error.
       state = warning ('off', 'velquor:velquor_fit_fcs:convergence');
       try
-        fk = fit_curve (prof, t(ok), yk(ok), w(ok), fixed, r.Offset, free, fit, me);
+        fk = fit_curve (prof, t(ok), yk(ok), w(ok), weighted, fixed, r.Offset, free, fit, me);
         values(k, :) = cellfun (@(n) fk.(n), names);
       catch
       end
@@ -209,7 +210,7 @@ function [prof, range] = model_and_range (r, me)
   end
 end
 
-function fit = fit_curve (prof, t, y, w, fixed, offset, free, start, me)
+function fit = fit_curve (prof, t, y, w, weighted, fixed, offset, free, start, me)
   if (strcmp (prof.Kind, 'gaussian3d'))
     kappa2 = (prof.Z0 / prof.W0)^2;
     shape = @(t, tauD) 1 ./ ((1 + t / tauD) .* sqrt (1 + t / (kappa2 * tauD)));
@@ -253,11 +254,17 @@ function fit = fit_curve (prof, t, y, w, fixed, offset, free, start, me)
     warning ('velquor:velquor_fit_fcs:convergence', '%s: the fit did not converge', me);
   end
   % leasqr scales the covariance by the residual variance of the weighted
-  % fit, chi2; take the unscaled one while chi2 < 1, as the weights then
-  % carry the errors.  The covariance covers the free parameters only.
+  % fit, chi2.  With standard errors as weights, take the unscaled one
+  % while chi2 < 1, as the weights then carry the errors; with equal
+  % weights only the residuals know the errors, so keep the scaled one
+  % (unscaled, it would take every G to have an error of 1).  The
+  % covariance covers the free parameters only.
   chi2 = sum ((w .* (y - f)).^2) / (numel (y) - free);
   s = zeros (3, 1);
-  scale = min (chi2, 1);
+  scale = 1;
+  if (weighted)
+    scale = min (chi2, 1);
+  end
   if (scale == 0)
     scale = 1;   % an exact curve: no error either way
   end
