@@ -46,7 +46,7 @@
 % S = velquor_simulate (ex, 'Seed', 1);
 % [tau, G, se, Gs] = velquor_correlate (S.Counts, [], 'BinTime', S.BinTime);
 % fit = velquor_fit_fcs (tau, G, 'Experiment', ex, 'SegmentG', Gs);
-% printf ('D = %.0f +- %.0f um^2/s\n', fit.D, fit.Dse);
+% fprintf ('D = %.0f +- %.0f um^2/s\n', fit.D, fit.Dse);
 % @end example
 % @seealso{velquor_simulate, velquor_fit_fcs, velquor_bursts}
 % @end deftypefn
@@ -55,14 +55,14 @@ function text = velquor ()
   if (exist ('OCTAVE_VERSION', 'builtin'))
     [body, format] = get_help_text ('velquor');
     if (strcmp (format, 'texinfo'))
-      body = __makeinfo__ (body, 'plain text');
+      body = feval ('__makeinfo__', body, 'plain text');   % a name MATLAB cannot parse
     end
   else
     body = help ('velquor');
   end
   text = sprintf ('Velquor simulator %s\n\n%s', package_version (), body);
   if (nargout == 0)
-    printf ('%s', text);
+    fprintf ('%s', text);
     clear text
   end
 end

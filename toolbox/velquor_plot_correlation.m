@@ -49,18 +49,18 @@ function h = velquor_plot_correlation (tau, G, fit)
   end
   used = t >= fit.Range(1) & t <= fit.Range(2);
   model = fit.Model (t);
-  upper = subplot (3, 1, [1 2]);
+  top = subplot (3, 1, [1 2]);
   semilogx (t(used) * ms, y(used), 'o', 'Color', [0.2 0.2 0.7], 'MarkerFaceColor', [0.2 0.2 0.7]);
   hold on;
   semilogx (t(~ used) * ms, y(~ used), 'o', 'Color', [0.6 0.6 0.8]);
   tt = logspace (log10 (fit.Range(1)), log10 (fit.Range(2)), 200);
-  line = semilogx (tt * ms, fit.Model (tt), 'r', 'LineWidth', 2);
+  curve = semilogx (tt * ms, fit.Model (tt), 'r', 'LineWidth', 2);
   hold off;
   label_lags (t, ms);
   ylabel ('G(\tau)');
-  legend (line, sprintf ('fit: D = %.3g \\pm %.2g um^2/s, N = %.3g', fit.D, fit.Dse, fit.N), ...
+  legend (curve, sprintf ('fit: D = %.3g \\pm %.2g um^2/s, N = %.3g', fit.D, fit.Dse, fit.N), ...
           'Location', 'southwest');
-  set (upper, 'XTickLabel', {});
+  set (top, 'XTickLabel', {});
   xlabel ('');
   subplot (3, 1, 3);
   semilogx (t(used) * ms, y(used) - model(used), 'o', 'Color', [0.2 0.2 0.7]);

@@ -39,16 +39,16 @@ function h = velquor_plot_trace (S, B)
   end
 
   h = new_figure (900, 380);
-  channels = columns (counts);
+  channels = size (counts, 2);
   colours = [0.1 0.3 0.8];
   names = {'counts'};
   if (channels == 2)
     colours = [0.1 0.6 0.2; 0.8 0.1 0.1];
     names = {'donor', 'acceptor'};
   end
-  lines = zeros (1, channels);
+  lines = [];
   for c = 1:channels
-    lines(c) = plot (t, counts(:, c), '-', 'Color', colours(c, :));
+    lines = [lines, plot(t, counts(:, c), '-', 'Color', colours(c, :))];
     hold on;
   end
   top = max ([counts(:); 1]);
@@ -59,8 +59,8 @@ function h = velquor_plot_trace (S, B)
     n = numel (start);
     x = reshape ([start, stop, NaN(n, 1)]', [], 1);
     plot (x, repmat (level, 3 * n, 1), '-', 'Color', [0.3 0.3 0.3], 'LineWidth', 3);
-    lines(end+1) = plot ((start + stop) / 2, repmat (1.04 * top, n, 1), 'v', ...
-                         'Color', [0.3 0.3 0.3], 'MarkerSize', 4);
+    lines = [lines, plot((start + stop) / 2, repmat (1.04 * top, n, 1), 'v', ...
+                         'Color', [0.3 0.3 0.3], 'MarkerSize', 4)];
     names{end+1} = sprintf ('%d bursts', n);
   end
   hold off;
@@ -85,7 +85,7 @@ function [t, counts, width] = trace_of (S, me)
     times = cellfun (@(x) double (x(:)), reshape (S.Timestamps, 1, []), 'UniformOutput', false);
     duration = max (cellfun (@(x) max ([x; 0]), times));
   else
-    duration = rows (S.Counts) * S.BinTime;
+    duration = size (S.Counts, 1) * S.BinTime;
   end
   if (isfield (S, 'Experiment') && isstruct (S.Experiment) && isfield (S.Experiment, 'Duration'))
     duration = S.Experiment.Duration;
@@ -107,9 +107,9 @@ function [t, counts, width] = trace_of (S, me)
   else
     % Whole groups of k bins; the last one may be short.
     k = max (1, round (width / S.BinTime));
-    bins = ceil (rows (S.Counts) / k);
-    n = zeros (bins * k, columns (S.Counts));
-    n(1:rows (S.Counts), :) = S.Counts;
+    bins = ceil (size (S.Counts, 1) / k);
+    n = zeros (bins * k, size (S.Counts, 2));
+    n(1:size (S.Counts, 1), :) = S.Counts;
     counts = reshape (sum (reshape (n, k, []), 1), bins, []);
   end
   t = ((1:bins)' - 0.5) * width;

@@ -169,4 +169,4 @@ end
 %!error id=velquor:velquor_profile:Z0 velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 'a')
 %!error id=velquor:velquor_profile:options velquor_profile ('Kind', 'gaussian2d', 'W0', 1, 'Colour', 2)
 %!error <W0 and Z0> velquor_profile ('gaussian3d', 0.25)
-%!error <function handle alone> velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) x, 2)
+%!error <function handle alone> velquor_profile (@(x, y, z) x, 2)
