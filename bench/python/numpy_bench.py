@@ -121,7 +121,7 @@ def markdown(rec, host_randn):
             h = json.load(f)
         rows.append("| the host's randn(3,N,'single') alone (Octave %s) | %.1f ns per molecule-step |"
                     % (h["octave"], h["ns_per_molecule_step"]))
-    return ("NumPy side by side (%d molecules x %d steps, on CPUs %s; BLAS: %s):\n\n"
+    return ("NumPy side by side (%d molecules x %d steps, on CPU %s; BLAS: %s):\n\n"
             "| measurement | value |\n|---|---|\n%s\n"
             % (rec["molecules"], rec["steps"], rec["cpus"], rec["blas"], "\n".join(rows)))
 
