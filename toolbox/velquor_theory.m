@@ -37,7 +37,8 @@
 % molecules that left the focus re-enter through the walls and G relaxes
 % from Offset towards 0, which the free-diffusion model cannot follow;
 % @code{velquor_fit_fcs} with @qcode{'Experiment'} fits lags up to it.
-% 0 when the profile reaches a wall, NaN for a custom profile.  A
+% 0 when the profile reaches a wall, NaN for a custom profile, Inf for
+% an experiment with an open boundary (no walls).  A
 % gaussian2d profile ignores the caps: keep H long against R for it,
 % since the caps are felt at once by the molecules near them.
 % @item E
@@ -118,6 +119,9 @@ function T = velquor_theory (ex)
     if (isfinite (prof.Z0))
       TauWall = min (TauWall, max (0, H / 2 - prof.Z0)^2 ./ (2 * D));
     end
+  end
+  if (isfield (ex, 'Boundary') && ischar (ex.Boundary) && strcmpi (ex.Boundary, 'open'))
+    TauWall(:) = Inf;      % a window on an unbounded solution has no walls
   end
 
   if (ex.Channels == 1)
@@ -226,6 +230,8 @@ end
 %! % The walls are 2.75 um across and 5.25 um along the axis from the
 %! % profile's edge: the side wall is nearer in time.
 %! assert (T.TauWall, 2.75^2 / 1600, 1e-15);
+%! ex.Boundary = 'open';
+%! assert (velquor_theory (ex).TauWall, Inf);
 %! % One-step bins: Q = B dt (<W^2> - <W>^2) / <W>.
 %! W1 = T.IntW / V; W2 = T.IntW2 / V;
 %! assert (T.Q, 3e5 * 1e-6 * (W2 - W1^2) / W1, 1e-9);
