@@ -194,6 +194,19 @@ end
 %! % The progress function hears of every step.
 %! text = evalc ('velquor_molecules (ex, [1 3], 1, ''Progress'', @(n) printf (''%d '', n));');
 %! assert (sum (str2num (text)), 2 * 300000);
+%!test
+%! % No thread spins beside the walk: the process's CPU time stays near
+%! % the wall time (a BLAS call per piece made it 14 times the wall time
+%! % on 15 cores).  A guard against that cliff, not a measure of speed.
+%! one = ex;
+%! one.Species = one.Species(2);
+%! velquor_molecules (one, 1, 1);
+%! cpu = @() getrusage ().utime.sec + getrusage ().utime.usec / 1e6 ...
+%!           + getrusage ().stime.sec + getrusage ().stime.usec / 1e6;
+%! c0 = cpu ();  t0 = tic ();
+%! velquor_molecules (one, 1, 2);
+%! ratio = (cpu () - c0) / toc (t0);
+%! assert (ratio < 1.5, 'CPU time %.2f times the wall time', ratio);
 %!error <MOLECULES> velquor_molecules (ex, 4, 1)
 %!error <SEED> velquor_molecules (ex, 1, -1)
 %!error <'Poisson' must be> velquor_molecules (ex, 1, 1, 'Poisson', 'fast')
