@@ -53,11 +53,11 @@
 % @code{velquor_check_host} measures the host's generators.
 % @item Poisson
 % How the counts are drawn.  @qcode{'exact'} (default): exact Poisson
-% counts at any rate.  The
-% photons of a piece of a molecule's walk are one Poisson count of the
-% piece's expectation, drawn by @code{poisdraw} as a sum of parts below
-% 35, and each lies in a step drawn in proportion to the steps'
-% expectations; the bins' counts are then independent and Poisson.
+% counts at any rate.  The photons of a piece of a molecule's walk are
+% one Poisson count of the piece's expectation, drawn by @code{poisdraw}
+% as a sum of parts below 35, and each lies in a step drawn in proportion
+% to the steps' expectations; the bins' counts are then independent and
+% Poisson.
 % @qcode{'poisdraw'}: @code{poisdraw} as it is, on each molecule's
 % expectation in each bin: from 36 on its normal approximation, truncated
 % toward zero, gives counts half a count low on average.  The option's

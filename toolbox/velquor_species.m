@@ -19,8 +19,9 @@
 %
 % Values that are more often a unit slip than an experiment warn: D
 % outside 1e-3 to 1e4 um^2/s (@code{velquor:velquor_species:unusualD}), a
-% brightness from 0 to 1e3 counts/s
-% (@code{velquor:velquor_species:lowBrightness}).
+% brightness above 0 and below 1e3 counts/s
+% (@code{velquor:velquor_species:lowBrightness}); a dark species (B = 0)
+% does not.
 % @var{E}, the FRET efficiency in [0, 1], is optional: when any species of
 % an experiment has one, the experiment has two channels, donor and
 % acceptor, and a molecule's rate B*W is split as (1-E)*B*W to the donor
@@ -112,6 +113,17 @@ end
 %!     assert (id, ['velquor:velquor_species:' cases{i, 2}]);
 %!     assert (! isempty (strfind (msg, 'per second')) || ! isempty (strfind (msg, 'um^2/s')));
 %!   end
+%! end
+%!test
+%! % The counts per molecule of FCS, mean rate over N, are 2^(-3/2) B for
+%! % the 3D Gaussian and B/2 for the 2D one, in a cylinder far larger than
+%! % the profile.
+%! sp = velquor_species ('D', 400, 'Count', 3, 'Brightness', 1e5);
+%! for p = {{'Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75}, 2^(-1.5); {'Kind', 'gaussian2d', 'W0', 0.25}, 0.5}'
+%!   ex = velquor_experiment ('Radius', 4, 'Length', 20, 'Step', 1e-6, 'Duration', 1e-3, ...
+%!                            'Profile', velquor_profile (p{1}{:}), 'Species', sp);
+%!   T = velquor_theory (ex);
+%!   assert (T.MeanRate / T.N, p{2} * 1e5, 1e-9 * 1e5);
 %! end
 %!error <'Count' is required> velquor_species ('D', 1, 'Brightness', 1)
 %!error <expected name-value pairs> velquor_species ('D', 1, 'Count', 1, 'Brightness', 1, 'Color', 2)
