@@ -227,13 +227,14 @@ bool writeRootAttributes(hid_t file, const mxArray *attributes) {
 }
 
 // The table of titles: an n x 2 cell of character rows, path and text.
+// Its elements are taken in column order, paths then texts: Octave leaks
+// the dimensions it makes for any query of a cell passed in.
 bool readTitles(const mxArray *table) {
     titles.clear();
     titled = true;
-    if (!mxIsCell(table) || mxGetNumberOfDimensions_730(table) != 2 ||
-        (mxGetNumberOfElements(table) > 0 && mxGetN(table) != 2))
+    if (!mxIsCell(table) || mxGetNumberOfElements(table) % 2 != 0)
         return fail("The titles must be a cell of two columns, paths and texts.");
-    const size_t rows = mxGetM(table);
+    const size_t rows = mxGetNumberOfElements(table) / 2;
     for (size_t r = 0; r < rows; ++r) {
         std::string path, text;
         const mxArray *p = mxGetCell(table, r);
