@@ -431,7 +431,8 @@ bool fitsStorage(hid_t set, hsize_t count, size_t size) {
     const hid_t list = H5Dget_create_plist(set);
     const bool filtered = list >= 0 && H5Pget_nfilters(list) > 0;
     if (list >= 0) H5Pclose(list);
-    const hsize_t bound = filtered ? stored * maxInflation : stored;
+    const hsize_t most = ~static_cast<hsize_t>(0);
+    const hsize_t bound = !filtered ? stored : stored > most / maxInflation ? most : stored * maxInflation;
     return count == 0 || (count <= bound / size && count * size <= bound);
 }
 
@@ -570,8 +571,10 @@ mxArray *readRootAttributes(hid_t file) {
         const hid_t type = H5Aget_type(attr);
         const hid_t space = H5Aget_space(attr);
         std::vector<std::string> texts;
+        // A text longer than the whole file is no text of it.
         const bool ok = type >= 0 && space >= 0 && H5Tget_class(type) == H5T_STRING &&
                         H5Sget_simple_extent_type(space) == H5S_SCALAR &&
+                        (H5Tis_variable_str(type) > 0 || H5Tget_size(type) <= fileBytes) &&
                         readTexts(attr, true, type, 1, &texts);
         if (ok) mxSetFieldByNumber(attributes, 0, mxAddField(attributes, name.c_str()), textArray(texts, true));
         if (space >= 0) H5Sclose(space);

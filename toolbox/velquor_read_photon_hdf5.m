@@ -336,3 +336,23 @@ end
 %! assert (R.User.velquor.seed, int64 (3));
 %!error <velquor_read_photon_hdf5: no file> velquor_read_photon_hdf5 ('/nonexistent/x.hdf5')
 %!error <expected a file name> velquor_read_photon_hdf5 (3)
+%!test
+%! % Without photonhdf5 (the Windows release) both functions name the way out.
+%! where = fileparts (which ('photonhdf5'));
+%! if (! strcmp (where, fileparts (which ('velquor_read_photon_hdf5'))))
+%!   rmpath (where);
+%!   unwind_protect
+%!     calls = {@() velquor_read_photon_hdf5 (file), @() velquor_write_photon_hdf5 (file, S)};
+%!     for i = 1:2
+%!       try
+%!         calls{i} ();
+%!         error ('call %d worked without photonhdf5', i);
+%!       catch err
+%!         assert (! isempty (regexp (err.identifier, '^velquor:velquor_(read|write)_photon_hdf5:unavailable$')), err.message);
+%!         assert (! isempty (strfind (err.message, 'Octave on Linux')));
+%!       end
+%!     end
+%!   unwind_protect_cleanup
+%!     addpath (where);
+%!   end_unwind_protect
+%! end
