@@ -23,7 +23,7 @@ function r = velquor_example_fcs (duration, png)
   th = velquor_theory (ex);
   S = velquor_simulate (ex, 'Seed', 1);
   [tau, G, se, Gs] = velquor_correlate (S.Counts, [], 'BinTime', S.BinTime);
-  fit = velquor_fit_fcs (tau, G, 'Profile', prof, 'SE', se, 'SegmentG', Gs);
+  fit = velquor_fit_fcs (tau, G, 'Experiment', ex, 'SE', se, 'SegmentG', Gs);
 
   printf ('FCS: %d molecules for %g s, %d photons (%.0f counts/s)\n', ...
           sp.Count, duration, sum (S.Counts), sum (S.Counts) / duration);
