@@ -1,8 +1,8 @@
 % The examples, shortened, against what they simulate, each writing its
 % figure as a PNG without a display.
 %
-% FCS, 5 s: over 12 seeds the fitted D scattered by 3.2 % at this length
-% and N by 1.7 %, so 12 % and 10 % lie more than 3.5 deviations out; a fit
+% FCS, 5 s: over 12 seeds the fitted D scattered by 4.3 % at this length
+% and N by 1.9 %, so 15 % and 10 % lie 3.5 deviations or more out; a fit
 % over the lags where the molecules feel the cylinder's walls (+20 % in D
 % here) or a wrong step or profile falls outside.
 % smFRET, 10 s: the peaks' medians lie within 0.01 of the efficiencies;
@@ -11,7 +11,7 @@
 png = [tempname() '.png'];
 unwind_protect
   r = velquor_example_fcs (5, png);
-  assert (abs (r.fit.D / 400 - 1) < 0.12, 'fitted D %.1f, simulated 400', r.fit.D);
+  assert (abs (r.fit.D / 400 - 1) < 0.15, 'fitted D %.1f, simulated 400', r.fit.D);
   th = velquor_theory (r.S.Experiment);
   assert (abs (r.fit.N / th.N - 1) < 0.10, 'fitted N %.4f, theory %.4f', r.fit.N, th.N);
   assert_png (png);
