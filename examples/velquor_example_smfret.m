@@ -6,7 +6,7 @@ function r = velquor_example_smfret (duration, png)
   %   R = velquor_example_smfret (...)   also returns the bursts and their proximity ratios
   %
   %   Two species of doubly labelled molecules, two molecules each, with
-  %   FRET efficiencies 0.25 and 0.75, diffuse (D = 100 um^2/s) through a
+  %   FRET efficiencies 0.2 and 0.65, diffuse (D = 100 um^2/s) through a
   %   3D Gaussian spot; the donor and acceptor channels count their own
   %   background. The burst search (velquor_bursts) finds the molecules'
   %   passages in the photon times, velquor_fret gives each burst's
@@ -17,7 +17,7 @@ function r = velquor_example_smfret (duration, png)
   if (nargin < 2)
     png = 'velquor_example_smfret.png';
   end
-  E = [0.25 0.75];
+  E = [0.2 0.65];
   prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);   % um
   low = velquor_species ('D', 100, 'Count', 2, 'Brightness', 3e5, 'Efficiency', E(1));
   high = velquor_species ('D', 100, 'Count', 2, 'Brightness', 3e5, 'Efficiency', E(2));

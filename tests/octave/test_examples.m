@@ -5,9 +5,10 @@
 % and N by 1.9 %, so 15 % and 10 % lie 3.5 deviations or more out; a fit
 % over the lags where the molecules feel the cylinder's walls (+20 % in D
 % here) or a wrong step or profile falls outside.
-% smFRET, 10 s: the peaks' medians lie within 0.01 of the efficiencies;
-% a swap of the channels (E to 1-E) or a ratio of acceptor to donor alone
-% misses by 0.15 or more.
+% smFRET, 10 s (E = 0.2 and 0.65): the peaks' medians lie within 0.015 of
+% the efficiencies (background and bursts of two molecules at once pull
+% them inwards); a swap of the channels (E to 1-E) or a ratio of acceptor
+% to donor alone misses by 0.13 or more.
 png = [tempname() '.png'];
 unwind_protect
   r = velquor_example_fcs (5, png);
