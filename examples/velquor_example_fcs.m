@@ -9,7 +9,8 @@ function r = velquor_example_fcs (duration, png)
   %   spot) diffuse in a cylinder of radius 1 um and length 5 um around a
   %   3D Gaussian detection profile (w0 = 0.25 um, z0 = 0.75 um). Their
   %   photons are counted in 4-us bins, correlated with the multiple-tau
-  %   correlator and fitted with the 3D diffusion model, which gives D back.
+  %   correlator and fitted with the 3D diffusion model over the lags
+  %   before the molecules feel the cylinder's walls, which gives D back.
   if (nargin < 1 || isempty (duration))
     duration = 20;
   end
