@@ -26,13 +26,12 @@ function r = velquor_example_fcs (duration, png)
   [tau, G, se, Gs] = velquor_correlate (S.Counts, [], 'BinTime', S.BinTime);
   fit = velquor_fit_fcs (tau, G, 'Experiment', ex, 'SE', se, 'SegmentG', Gs);
 
-  printf ('FCS: %d molecules for %g s, %d photons (%.0f counts/s)\n', ...
+  fprintf ('FCS: %d molecules for %g s, %d photons (%.0f counts/s)\n', ...
           sp.Count, duration, sum (S.Counts), sum (S.Counts) / duration);
-  printf ('  fitted D = %.0f +- %.0f um^2/s (simulated %g)\n', fit.D, fit.Dse, sp.D);
-  printf ('  fitted N = %.3f +- %.3f molecules in the effective volume (theory %.3f)\n', ...
+  fprintf ('  fitted D = %.0f +- %.0f um^2/s (simulated %g)\n', fit.D, fit.Dse, sp.D);
+  fprintf ('  fitted N = %.3f +- %.3f molecules in the effective volume (theory %.3f)\n', ...
           fit.N, fit.Nse, th.N);
-  if (! isempty (png))
-    warning ('off', 'Octave:gnuplot-graphics', 'local');
+  if (~ isempty (png))
     f = figure ('visible', 'off');   % drawn without a display
     if (exist ('velquor_plot_correlation'))
       h = velquor_plot_correlation (tau, G, fit);
@@ -44,7 +43,7 @@ function r = velquor_example_fcs (duration, png)
     end
     print (f, png, '-dpng');
     close (f);
-    printf ('  figure: %s\n', png);
+    fprintf ('  figure: %s\n', png);
   end
   r = struct ('tau', tau, 'G', G, 'se', se, 'fit', fit, 'S', S);
 end

@@ -30,12 +30,11 @@ function r = velquor_example_smfret (duration, png)
 
   split = mean (E);   % medians: bursts of two molecules at once lie between the peaks
   peaks = [median(ratio(ratio < split)), median(ratio(ratio >= split))];
-  printf ('smFRET: two species at E = %.2f and %.2f for %g s, %d donor and %d acceptor photons\n', ...
+  fprintf ('smFRET: two species at E = %.2f and %.2f for %g s, %d donor and %d acceptor photons\n', ...
           E, duration, numel (S.Timestamps{1}), numel (S.Timestamps{2}));
-  printf ('  %d bursts of %.0f photons on average; proximity ratio peaks at %.3f and %.3f\n', ...
+  fprintf ('  %d bursts of %.0f photons on average; proximity ratio peaks at %.3f and %.3f\n', ...
           numel (ratio), mean (sum (B.Photons, 2)), peaks);
-  if (! isempty (png))
-    warning ('off', 'Octave:gnuplot-graphics', 'local');
+  if (~ isempty (png))
     f = figure ('visible', 'off');   % drawn without a display
     if (exist ('velquor_plot_fret'))
       h = velquor_plot_fret (B);
@@ -47,7 +46,7 @@ function r = velquor_example_smfret (duration, png)
     end
     print (f, png, '-dpng');
     close (f);
-    printf ('  figure: %s\n', png);
+    fprintf ('  figure: %s\n', png);
   end
   r = struct ('E', E, 'peaks', peaks, 'ratio', ratio, 'B', B, 'S', S);
 end

@@ -29,25 +29,31 @@ function r = velquor_example_workers (workers, png)
   same = isequal (S.Counts, one.Counts) && isequal (S.Timestamps, one.Timestamps);
   B = velquor_bursts (S);
 
-  printf ('%d molecules for %g s: %.1f s on one process, %.1f s on %d\n', ...
+  fprintf ('%d molecules for %g s: %.1f s on one process, %.1f s on %d\n', ...
           sp.Count, ex.Duration, t1, tn, workers);
-  printf ('  %d photons, the same on both: %s; %d bursts\n', ...
-          sum (S.Counts), merge (same, 'yes', 'NO'), numel (B.Start));
-  if (! isempty (png))
-    warning ('off', 'Octave:gnuplot-graphics', 'local');
+  fprintf ('  %d photons, the same on both: %s; %d bursts\n', ...
+          sum (S.Counts), yes_no (same), numel (B.Start));
+  if (~ isempty (png))
     f = figure ('visible', 'off');   % drawn without a display
     if (exist ('velquor_plot_trace'))
       h = velquor_plot_trace (S, B);
       f = ancestor (h(1), 'figure');
     else
-      t = (1:rows (S.Counts)) * S.BinTime;
+      t = (1:size (S.Counts, 1)) * S.BinTime;
       plot (t, S.Counts, '-', [B.Start, B.Stop]', zeros (2, numel (B.Start)), 'r-', 'linewidth', 4);
       xlabel ('time (s)');
       ylabel (sprintf ('photons per %g ms', 1e3 * S.BinTime));
     end
     print (f, png, '-dpng');
     close (f);
-    printf ('  figure: %s\n', png);
+    fprintf ('  figure: %s\n', png);
   end
   r = struct ('S', S, 'B', B, 'same', same, 'seconds', [t1 tn]);
+end
+
+function t = yes_no (condition)
+  t = 'NO';
+  if (condition)
+    t = 'yes';
+  end
 end

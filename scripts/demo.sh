@@ -10,7 +10,7 @@ build=${BUILD_DIR:-$root/build}
 bash "$root/scripts/build_octave.sh" --octave -DVELQUOR_TESTS=OFF
 cd "$root/examples"
 octave-cli --norc --quiet --no-history --no-window-system \
-  --eval "addpath('$build/octave', '$root/toolbox'); \
+  --eval "addpath('$build/octave', '$root/toolbox'); warning ('off', 'Octave:gnuplot-graphics'); \
           for name = {'fcs', 'smfret', 'workers'} \
             example = ['velquor_example_' name{1}]; \
             feval (example, [], fullfile ('$build', [example '.png'])); disp (''); \
