@@ -33,7 +33,9 @@ fi
 if [ "${1:-}" = "--libfuzzer" ]; then
   packages+=(clang libclang-rt-14-dev)
 fi
-if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev); fi
+# The benchmarks: Google Benchmark; threadpoolctl: the NumPy benchmark's
+# BLAS on one thread, and the name of its kernel.
+if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev python3-threadpoolctl); fi
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()
