@@ -32,11 +32,10 @@ function r = velquor_example_fcs (duration, png)
   fprintf ('  fitted N = %.3f +- %.3f molecules in the effective volume (theory %.3f)\n', ...
           fit.N, fit.Nse, th.N);
   if (~ isempty (png))
-    f = figure ('visible', 'off');   % drawn without a display
     if (exist ('velquor_plot_correlation'))
-      h = velquor_plot_correlation (tau, G, fit);
-      f = ancestor (h(1), 'figure');
+      f = velquor_plot_correlation (tau, G, fit);
     else
+      f = figure ('visible', 'off');   % drawn without a display
       semilogx (tau, G, 'o', tau, fit.Model (tau), '-');
       xlabel ('lag \tau (s)');
       ylabel ('G(\tau)');

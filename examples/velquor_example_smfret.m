@@ -35,11 +35,10 @@ function r = velquor_example_smfret (duration, png)
   fprintf ('  %d bursts of %.0f photons on average; proximity ratio peaks at %.3f and %.3f\n', ...
           numel (ratio), mean (sum (B.Photons, 2)), peaks);
   if (~ isempty (png))
-    f = figure ('visible', 'off');   % drawn without a display
     if (exist ('velquor_plot_fret'))
-      h = velquor_plot_fret (B);
-      f = ancestor (h(1), 'figure');
+      f = velquor_plot_fret (B);
     else
+      f = figure ('visible', 'off');   % drawn without a display
       hist (ratio, 0.025:0.05:1);
       xlabel ('proximity ratio A/(D+A)');
       ylabel ('bursts');

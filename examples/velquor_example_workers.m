@@ -34,11 +34,10 @@ function r = velquor_example_workers (workers, png)
   fprintf ('  %d photons, the same on both: %s; %d bursts\n', ...
           sum (S.Counts), yes_no (same), numel (B.Start));
   if (~ isempty (png))
-    f = figure ('visible', 'off');   % drawn without a display
     if (exist ('velquor_plot_trace'))
-      h = velquor_plot_trace (S, B);
-      f = ancestor (h(1), 'figure');
+      f = velquor_plot_trace (S, B);
     else
+      f = figure ('visible', 'off');   % drawn without a display
       t = (1:size (S.Counts, 1)) * S.BinTime;
       plot (t, S.Counts, '-', [B.Start, B.Stop]', zeros (2, numel (B.Start)), 'r-', 'linewidth', 4);
       xlabel ('time (s)');
