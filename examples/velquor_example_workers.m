@@ -18,7 +18,7 @@ function r = velquor_example_workers (workers, png)
   end
   prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);   % um
   sp = velquor_species ('D', 50, 'Count', 40, 'Brightness', 2e5);          % um^2/s, counts/s
-  ex = velquor_experiment ('Radius', 2, 'Length', 6, 'Step', 1e-5, 'Duration', 10, ...
+  ex = velquor_experiment ('Radius', 3, 'Length', 8, 'Step', 1e-5, 'Duration', 10, ...
                            'BinSteps', 100, 'Profile', prof, 'Species', sp);
   tic;
   one = velquor_simulate (ex, 'Seed', 7, 'Output', 'both');
