@@ -36,6 +36,9 @@ function S = velquor_load (file)
     error ('velquor:velquor_load:file', '%s: ''%s'' is no MAT file (%s)', me, file, err.message);
   end
   names = result_fields ();
+  if (isstruct (S) && ~ isfield (S, 'Molecule'))
+    S.Molecule = {};               % saved before the emitters were recorded
+  end
   if (~ all (isfield (S, names)) || ~ (isstruct (S.Experiment) && isfield (S.Experiment, 'Profile')))
     error ('velquor:velquor_load:file', '%s: ''%s'' holds no result of velquor_simulate', me, file);
   end
@@ -72,7 +75,7 @@ end
 %! assert (char (head(1:19)), 'MATLAB 5.0 MAT-file');
 %! assert (typecast (head(129:132), 'uint32'), uint32 (15));     % miCOMPRESSED
 %! assert (fieldnames (T), fieldnames (S));
-%! for f = {'Counts', 'Timestamps', 'BinTime', 'Seed', 'Version', 'Date', 'Host', 'Options'}
+%! for f = {'Counts', 'Timestamps', 'Molecule', 'BinTime', 'Seed', 'Version', 'Date', 'Host', 'Options'}
 %!   assert (T.(f{1}), S.(f{1}));
 %! end
 %! assert (T.Experiment.Species, S.Experiment.Species);

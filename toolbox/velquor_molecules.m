@@ -1,6 +1,6 @@
 % -*- texinfo -*-
 % @deftypefn  {} {@var{counts} =} velquor_molecules (@var{ex}, @var{molecules}, @var{seed})
-% @deftypefnx {} {[@var{counts}, @var{times}] =} velquor_molecules (@dots{}, @var{name}, @var{value}, @dots{})
+% @deftypefnx {} {[@var{counts}, @var{times}, @var{molecule}] =} velquor_molecules (@dots{}, @var{name}, @var{value}, @dots{})
 % Photons of some of an experiment's molecules: the share of the work that
 % @code{velquor_simulate} hands to each process or server.
 %
@@ -21,6 +21,8 @@
 % each photon lies in a step drawn from the bin's steps in proportion to
 % their expectations, at a uniform time within it, from a generator state
 % of its own, so that asking for the times leaves the counts unchanged.
+% @var{molecule} is a cell like @var{times}: the index of the molecule
+% that emitted each photon.
 %
 % Options:
 % @table @code
@@ -49,7 +51,7 @@
 % @seealso{velquor_simulate, velquor_seed}
 % @end deftypefn
 
-function [counts, times] = velquor_molecules (ex, molecules, seed, varargin)
+function [counts, times, molecule] = velquor_molecules (ex, molecules, seed, varargin)
   me = 'velquor_molecules';
   if (nargin < 3)
     error ('velquor:velquor_molecules:nargin', '%s: expected EX, MOLECULES and SEED', me);
@@ -73,6 +75,7 @@ function [counts, times] = velquor_molecules (ex, molecules, seed, varargin)
   guard = double_normals (strcmpi (opt.Normals, 'double'));
   counts = zeros (ex.Steps / ex.BinSteps, ex.Channels);
   pieces = cell (0, ex.Channels);
+  who = cell (0, ex.Channels);
   last = cumsum ([ex.Species.Count]);
   for m = reshape (double (molecules), 1, [])
     sp = ex.Species(find (m <= last, 1));
@@ -85,10 +88,13 @@ function [counts, times] = velquor_molecules (ex, molecules, seed, varargin)
       counts(r, :) = counts(r, :) + got{p};
     end
     pieces = [pieces; t];
+    who = [who; cellfun(@(x) repmat (m, numel (x), 1), t, 'UniformOutput', false)];
   end
   times = cell (1, ex.Channels);
+  molecule = cell (1, ex.Channels);
   for c = 1:ex.Channels
     times{c} = vertcat (zeros (0, 1), pieces{:, c});
+    molecule{c} = vertcat (zeros (0, 1), who{:, c});
   end
 end
 
@@ -185,6 +191,14 @@ end
 %!   assert (accumarray (ceil (t{c} / 3e-5), 1, [100000 1]), n(:, c));
 %! end
 %! assert (! isequal (n, velquor_molecules (ex, 1:3, 12)));
+%! % Each photon's molecule: those of molecule 3 alone are its own.
+%! [~, t3, w3] = velquor_molecules (ex, 3, 11, 'Timestamps', true);
+%! [~, t, w] = velquor_molecules (ex, 1:3, 11, 'Timestamps', true);
+%! for c = 1:2
+%!   assert (size (w{c}), size (t{c}));
+%!   assert (all (w3{c} == 3));
+%!   assert (sort (t{c}(w{c} == 3)), sort (t3{c}));
+%! end
 %!test
 %! % The progress function hears of every step.
 %! text = evalc ('velquor_molecules (ex, [1 3], 1, ''Progress'', @(n) printf (''%d '', n));');

@@ -4,7 +4,8 @@
 % version 7, which MATLAB, Octave and SciPy's @code{scipy.io.loadmat} read.
 %
 % Each field of @var{S} becomes one variable of the file: @code{Counts},
-% @code{Timestamps} (a cell, one column per channel), @code{BinTime} and
+% @code{Timestamps} (a cell, one column per channel), @code{Molecule} (the
+% emitter of each photon, a cell like @code{Timestamps}), @code{BinTime} and
 % the record @code{Experiment}, @code{Seed}, @code{Version}, @code{Date},
 % @code{Host} and @code{Options}.  A file cannot hold a function, so the
 % profile's evaluator @code{Experiment.Profile.Eval} is stored as its text;
@@ -31,7 +32,9 @@ function velquor_save (file, S)
   if (~ (ischar (file) && isrow (file)))
     error ('velquor:velquor_save:file', '%s: FILE must be a file name', me);
   end
-  if (~ (isstruct (S) && isscalar (S) && all (isfield (S, result_fields ()))))
+  % A result made before the emitters were recorded has no Molecule.
+  needed = setdiff (result_fields (), {'Molecule'});
+  if (~ (isstruct (S) && isscalar (S) && all (isfield (S, needed))))
     error ('velquor:velquor_save:S', '%s: S must be a result of velquor_simulate', me);
   end
   f = S.Experiment.Profile.Eval;

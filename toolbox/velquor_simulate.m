@@ -67,7 +67,9 @@
 % @code{Timestamps} (a cell of one sorted column of photon times in
 % seconds per channel; a photon of step j lies in ((j-1)dt, j dt], and
 % rebinned at @code{S.BinTime} the times give @code{S.Counts}; empty
-% columns with @qcode{'counts'}), @code{BinTime}, and for the record
+% columns with @qcode{'counts'}), @code{Molecule} (a cell like
+% @code{Timestamps}: the molecule that emitted each photon, numbered from 1
+% over the species in order, 0 for background), @code{BinTime}, and for the record
 % @code{Experiment}, @code{Seed}, @code{Version} (of the package),
 % @code{Date}, @code{Host} and @code{Options}.
 %
@@ -136,17 +138,17 @@ function S = velquor_simulate (ex, varargin)
   restore = onCleanup (@() put_state (state));
   stamps = ~ strcmp (opt.Output, 'counts');
   work = {'Normals', opt.Normals, 'Counts', opt.Counts, 'Timestamps', stamps};
-  [counts, times] = molecules (ex, lit, opt, work, show);
+  [counts, times, who] = molecules (ex, lit, opt, work, show);
   [bg, bgtimes] = background (ex, opt, stamps);
   counts = counts + bg;
   for c = 1:ex.Channels
-    times{c} = sort ([times{c}; bgtimes{c}]);
+    [times{c}, who{c}] = in_time_order (times{c}, bgtimes{c}, who{c});
   end
 
   if (~ isempty (opt.Cluster))
     opt.Cluster = numel (opt.Cluster);       % the record keeps how many
   end
-  S = struct ('Counts', counts, 'Timestamps', {times}, 'BinTime', ex.BinTime, ...
+  S = struct ('Counts', counts, 'Timestamps', {times}, 'Molecule', {who}, 'BinTime', ex.BinTime, ...
               'Experiment', ex, 'Seed', opt.Seed, 'Version', package_version (), ...
               'Date', datestr (now (), 'yyyy-mm-ddTHH:MM:SS'), 'Host', host_name (), ...
               'Options', opt);
@@ -171,7 +173,17 @@ function m = lit_molecules (ex)
   m = find (B > 0);
 end
 
-function [counts, times] = molecules (ex, lit, opt, work, show)
+function [t, who] = in_time_order (t, background, who)
+  % The photons of the molecules and the background, sorted by time, and
+  % among equal times by molecule, so that any split gives the same order.
+  t = [t; background];
+  who = [who; zeros(numel (background), 1)];
+  [~, order] = sortrows ([t, who]);
+  t = t(order);
+  who = who(order);
+end
+
+function [counts, times, who] = molecules (ex, lit, opt, work, show)
   % The molecules' photons, in one process or shared out in round-robin
   % groups; counts are whole numbers and the times are sorted afterwards,
   % so any split gives the same result.
@@ -186,28 +198,31 @@ function [counts, times] = molecules (ex, lit, opt, work, show)
     if (show)
       progress_bar (numel (lit) * ex.Steps);
       finish = onCleanup (@() progress_bar ([]));
-      [counts, times] = velquor_molecules (ex, lit, opt.Seed, work{:}, 'Progress', @progress_bar);
+      [counts, times, who] = velquor_molecules (ex, lit, opt.Seed, work{:}, 'Progress', @progress_bar);
     else
-      [counts, times] = one (lit);
+      [counts, times, who] = one (lit);
     end
     return;
   end
   groups = arrayfun (@(i) lit(i:n:end), 1:n, 'UniformOutput', false);
   if (isempty (opt.Cluster))
     unload = load_parallel ();
-    [parts, stamps] = parcellfun (n, one, groups, 'UniformOutput', false, ...
-                                  'VerboseLevel', double (show));
+    [parts, stamps, whos] = parcellfun (n, one, groups, 'UniformOutput', false, ...
+                                        'VerboseLevel', double (show));
   else
-    [parts, stamps] = netcellfun (opt.Cluster, one, groups, 'UniformOutput', false);
+    [parts, stamps, whos] = netcellfun (opt.Cluster, one, groups, 'UniformOutput', false);
   end
   counts = parts{1};
   for i = 2:n
     counts = counts + parts{i};
   end
   stamps = vertcat (stamps{:});
+  whos = vertcat (whos{:});
   times = cell (1, ex.Channels);
+  who = cell (1, ex.Channels);
   for c = 1:ex.Channels
     times{c} = vertcat (zeros (0, 1), stamps{:, c});
+    who{c} = vertcat (zeros (0, 1), whos{:, c});
   end
 end
 
@@ -371,6 +386,7 @@ end
 %! before = path ();
 %! two = velquor_simulate (ex, 'Seed', 7, 'Output', 'both', 'Workers', 2);
 %! assert (isequal (S.Counts, two.Counts) && isequal (S.Timestamps, two.Timestamps));
+%! assert (isequal (S.Molecule, two.Molecule));
 %! assert (path (), before);         % parallel unloaded again
 %! assert (exist ('randn'), 5);
 %! assert (! isequal (S.Counts, velquor_simulate (ex, 'Seed', 8).Counts));
@@ -396,6 +412,36 @@ end
 %! assert (! isempty (regexp (S.Date, '^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d$')));
 %! assert (! isempty (strfind (S.Host, version ())));
 %! assert ({S.Options.Output, S.Options.Normals, S.Options.Counts}, {'counts', 'double', 'exact'});
+%!test
+%! % S.Molecule is each photon's true emitter: two molecules of separate
+%! % species, the second three times as bright; making one dark removes
+%! % exactly the photons marked with it and leaves every other photon (the
+%! % background's, 0, included) where it was.
+%! prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+%! two = [velquor_species('D', 200, 'Count', 1, 'Brightness', 1e5, 'Efficiency', 0.2), ...
+%!        velquor_species('D', 50, 'Count', 1, 'Brightness', 3e5, 'Efficiency', 0.7)];
+%! e2 = velquor_experiment ('Radius', 0.6, 'Length', 1.5, 'Step', 1e-5, 'Duration', 1, ...
+%!                          'Profile', prof, 'Species', two, 'Background', [300 100]);
+%! S = velquor_simulate (e2, 'Seed', 5, 'Output', 'timestamps');
+%! for m = 1:2
+%!   dark = e2;
+%!   dark.Species(3 - m).Brightness = 0;
+%!   D = velquor_simulate (dark, 'Seed', 5, 'Output', 'timestamps');
+%!   for c = 1:2
+%!     assert (size (S.Molecule{c}), size (S.Timestamps{c}));
+%!     assert (all (ismember (S.Molecule{c}, 0:2)));
+%!     kept = S.Molecule{c} ~= 3 - m;
+%!     assert (isequal (D.Timestamps{c}, S.Timestamps{c}(kept)));
+%!     assert (isequal (D.Molecule{c}, S.Molecule{c}(kept)));
+%!   end
+%! end
+%! % Both molecules shine, the second more, and the background is there.
+%! n = cellfun (@(w) [sum(w == 0), sum(w == 1), sum(w == 2)], S.Molecule, 'UniformOutput', false);
+%! n = n{1} + n{2};
+%! assert (all (n > 100) && n(3) > 1.5 * n(2));
+%! C = velquor_simulate (e2, 'Seed', 5);
+%! assert (C.Molecule, {zeros(0, 1), zeros(0, 1)});
+
 %!test
 %! % The progress bar ends with the time taken.
 %! text = evalc ('velquor_simulate (ex, ''Seed'', 1, ''Progress'', true);');

@@ -38,6 +38,7 @@ unwind_protect
   cluster = run ('Cluster', conns);
   assert (isequal (cluster.Counts, one.Counts));
   assert (isequal (cluster.Timestamps, one.Timestamps));
+  assert (isequal (cluster.Molecule, one.Molecule));
   % Every molecule, and only the molecules, walked on the server; the
   % client drew the background (stream 0).
   streams = sort (load (fullfile (served, 'home', 'streams.txt')));
