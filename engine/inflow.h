@@ -61,22 +61,23 @@ inline Rule legendreRule() {
 // Integral of erf(k sin phi) sin phi over (0, pi/2), by the rule on panels:
 // fine ones where erf rises (k sin phi < 9), coarse ones beyond, where
 // erf(k sin phi) = 1 to 1e-36.
-inline double erfSinIntegral(double k) {
-    const Rule r = legendreRule();
-    const double split = 9 / k < 1 ? asin(9 / k) : kPi / 2;
-    const double edges[2][3] = {{0, split, 24}, {split, kPi / 2, 8}};
+inline double erfSinPanels(const Rule &r, double k, double from, double to, int panels) {
+    const double h = (to - from) / panels;
     double sum = 0;
-    for (const auto &e : edges) {
-        const double h = (e[1] - e[0]) / e[2];
-        for (int p = 0; p < e[2]; ++p) {
-            const double mid = e[0] + (p + 0.5) * h;
-            for (int i = 0; i < 20; ++i) {
-                const double phi = mid + 0.5 * h * r.x[i];
-                sum += 0.5 * h * r.w[i] * erf(k * sin(phi)) * sin(phi);
-            }
+    for (int p = 0; p < panels; ++p) {
+        const double mid = from + (p + 0.5) * h;
+        for (int i = 0; i < 20; ++i) {
+            const double phi = mid + 0.5 * h * r.x[i];
+            sum += 0.5 * h * r.w[i] * erf(k * sin(phi)) * sin(phi);
         }
     }
     return sum;
+}
+
+inline double erfSinIntegral(double k) {
+    const Rule r = legendreRule();
+    const double split = 9 / k < 1 ? asin(9 / k) : kPi / 2;
+    return erfSinPanels(r, k, 0, split, 24) + erfSinPanels(r, k, split, kPi / 2, 8);
 }
 
 // Integral over the disk of radius R of P(x + sigma Z2 outside): the step
@@ -125,6 +126,7 @@ double unitDiskPoint(Uniform &next, double *a, double *b) {
 
 }  // namespace inflow_detail
 
+// R > 0, H > 0 (um), sigma >= 0 (um), density >= 0 (per um^3), all finite.
 inline InflowPlan planInflow(double R, double H, double sigma, double density) {
     using namespace inflow_detail;
     InflowPlan p;

@@ -11,7 +11,7 @@ each; BLAS runs on one thread. Prints one line per pipeline,
   numpy NAME: X ns per molecule-step, Y molecule-steps/s, Z photons/s
 
 (photons per second of wall time) and writes the records to --json FILE:
-{"numpy", "blas", "molecules", "steps", "theory_mean_count", "pipelines":
+{"numpy", "blas", "molecules", "steps", "cpus", "theory_mean_count", "pipelines":
 [{"name", "seconds" (median), "repetitions", "ns_per_molecule_step",
 "molecule_steps_per_second", "photons_per_second", "mean_count"}, ...]}."""
 import argparse
@@ -86,7 +86,8 @@ def main():
             photons[name] += int(counts.sum())
     work = a.molecules * a.steps
     rec = {"numpy": np.__version__, "blas": blas_description(), "molecules": a.molecules,
-           "steps": a.steps, "theory_mean_count": theory_mean_count(a.molecules), "pipelines": []}
+           "steps": a.steps, "cpus": ",".join(map(str, sorted(os.sched_getaffinity(0)))),
+           "theory_mean_count": theory_mean_count(a.molecules), "pipelines": []}
     for name in names:
         seconds = float(np.median(times[name]))
         p = {"name": name, "seconds": seconds, "repetitions": times[name],
@@ -120,8 +121,9 @@ def markdown(rec, host_randn):
             h = json.load(f)
         rows.append("| the host's randn(3,N,'single') alone (Octave %s) | %.1f ns per molecule-step |"
                     % (h["octave"], h["ns_per_molecule_step"]))
-    return ("NumPy side by side (10 molecules x 10^6 steps, one CPU; BLAS: %s):\n\n"
-            "| measurement | value |\n|---|---|\n%s\n" % (rec["blas"], "\n".join(rows)))
+    return ("NumPy side by side (%d molecules x %d steps, on CPU %s; BLAS: %s):\n\n"
+            "| measurement | value |\n|---|---|\n%s\n"
+            % (rec["molecules"], rec["steps"], rec["cpus"], rec["blas"], "\n".join(rows)))
 
 
 if __name__ == "__main__":

@@ -4,9 +4,9 @@ it at its best, in float32 on blocks of steps of all molecules at once:
 - normals by Box-Muller on NumPy's SIMD log, sqrt, cos and sin, from
   float32 uniforms (the ziggurat's float32 normals cost three times as
   much);
-- the walk's prefix sums within blocks of b steps as one BLAS product with
-  a b x b triangle of sigma, the blocks joined by a short cumsum of their
-  totals;
+- the walk's prefix sums within blocks of b steps as one BLAS product per
+  axis with a b x b triangle of sigma (over the axis's box period), the
+  blocks joined by a short cumsum of their totals;
 - the reflecting box as a triangle wave, q - rint(q) on the path in units
   of the box's period, and the Gaussian profile in one exp;
 - counts per step as one Poisson draw of the summed rates (a sum of
