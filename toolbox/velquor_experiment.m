@@ -159,7 +159,7 @@ end
 
 %!test
 %! % The boundary follows the species; a wrong one is refused.
-%! prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 %! c = velquor_species ('D', 100, 'Concentration', 1, 'Brightness', 1e5);
 %! n = velquor_species ('D', 100, 'Count', 1, 'Brightness', 1e5);
 %! base = {'Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1e-3, 'Profile', prof};

@@ -41,7 +41,7 @@ end
 
 % Photons: a 3D Gaussian well inside the cylinder, 1 nM = 0.602214076/um^3.
 w0 = 0.25;  z0 = 0.75;  B = 1e5;  cn = 5;
-prof = velquor_profile ('gaussian3d', w0, z0);
+prof = velquor_profile ('Kind', 'gaussian3d', 'W0', w0, 'Z0', z0);
 sp = velquor_species ('D', 100, 'Concentration', cn, 'Brightness', B);
 ex = velquor_experiment ('Radius', 1.25, 'Length', 4, 'Step', 1e-5, 'Duration', 20, ...
                          'Profile', prof, 'Species', sp);
