@@ -33,6 +33,9 @@ constexpr int64_t kMaxNormals = int64_t{1} << 28;
 constexpr int kMaxThreads = 1024;
 constexpr int64_t kMaxGridPoints = int64_t{1} << 24;
 constexpr int64_t kMaxOpenSpecies = 64;
+constexpr double kMaxOpenPerCall = 4194304.0;  // 2^22 expected molecules
+constexpr double kMaxPhotonsPerCall = 134217728.0;  // 2^27
+const char kTooLongSteps[] = "photonsim: sqrt(2 D dt) exceeds 1000 times the cylinder.";
 // Molecule numbers stay below the open species' sources' keys.
 constexpr double kMaxNumber = 4294967295.0 - kMaxOpenSpecies;
 
@@ -98,15 +101,16 @@ int readExperiment(const mxArray *a, engine::Experiment *ex) {
     }
     const double *p = valuesOf(a);
     if (!whole(p[0], 0, 4294967295.0)) fail("photonsim: the seed must be a whole number in [0, 2^32).");
-    if (!positiveFinite(p[1]) || !positiveFinite(p[2]) || !positiveFinite(p[3])) {
-        fail("photonsim: R, H and dt must be positive and finite.");
+    // Sizes within 10^9 (um, s) keep squares and their sums finite.
+    if (!(p[1] > 0 && p[1] <= 1e9) || !(p[2] > 0 && p[2] <= 1e9) || !(p[3] > 0 && p[3] <= 1e9)) {
+        fail("photonsim: R, H and dt must be positive and at most 1e9.");
     }
     if (!whole(p[4], 1, 2147483647.0)) fail("photonsim: BinSteps must be a whole number from 1.");
     if (!(p[5] == 1 || p[5] == 2)) fail("photonsim: there are 1 or 2 channels.");
     if (!whole(p[6], 1, kMaxThreads)) fail("photonsim: Threads must be a whole number from 1 to 1024.");
     if (!(p[7] == 1 || p[7] == 2 || p[7] == 3)) fail("photonsim: the profile kind must be 1, 2 or 3.");
-    if (p[7] != 3 && !positiveFinite(p[8])) fail("photonsim: W0 must be positive and finite.");
-    if (p[7] == 1 && !(p[9] > 0)) fail("photonsim: Z0 must be positive.");
+    if (p[7] != 3 && !(p[8] >= 1e-9 && p[8] <= 1e9)) fail("photonsim: W0 must lie in [1e-9, 1e9].");
+    if (p[7] == 1 && !(p[9] >= 1e-9)) fail("photonsim: Z0 must be at least 1e-9.");
     if (!(p[10] == 0 || p[10] == 1)) fail("photonsim: the times flag must be 0 or 1.");
     ex->seed = static_cast<uint32_t>(p[0]);
     ex->radius = p[1];
@@ -403,12 +407,38 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
         if (!whole(next, 1, kMaxNumber)) fail("photonsim: NEXT must be a whole number from 1.");
     }
 
+    // Bounds on what a call may make, from the sizes alone: sigma within
+    // 1000 times the cylinder (beyond, no walk is left, and an open volume's
+    // entry points would take long to draw), at most 2^22 open molecules
+    // made (some 100 bytes each) and 2^27 photons expected (W <= 1).
+    const double longest = 1000.0 * (ex.radius > ex.length ? ex.radius : ex.length);
+    const double *m = valuesOf(prhs[1]);
+    double most = 0;
+    for (int64_t j = 0; j < count; ++j) {
+        if (!(sqrt(2.0 * m[j + count] * ex.step) <= longest)) fail(kTooLongSteps);
+        most += m[j + 2 * count] * ex.step * steps;
+    }
+    InflowPlan plans[kMaxOpenSpecies];
+    if (nrhs == 9) {
+        const double *o = valuesOf(prhs[6]);
+        for (int64_t r = 0; r < openRows; ++r) {
+            const double sigma = sqrt(2.0 * o[r] * ex.step);
+            if (!(sigma <= longest)) fail(kTooLongSteps);
+            plans[r] = planInflow(ex.radius, ex.length, sigma, o[r + 3 * openRows]);
+            const double mean = startMean(plans[r]), inflow = inflowPerStep(plans[r]);
+            if (!((first == 0 ? mean : 0.0) + inflow * steps <= kMaxOpenPerCall)) {
+                fail("photonsim: the open volume would make more than 2^22 molecules in one call.");
+            }
+            most += o[r + openRows] * ex.step * steps * (mean + inflow);
+        }
+    }
+    if (!(most <= kMaxPhotonsPerCall)) fail("photonsim: the call would make more than 2^27 photons: take fewer steps.");
+
     // Checked: from here on only the host's allocations can fail.
     if (!registered) {
         mexAtExit(releaseWorkspace);
         registered = true;
     }
-    const double *m = valuesOf(prhs[1]);
     const double *s = started ? valuesOf(prhs[2]) : nullptr;
     bool roomy = true;
     try {
@@ -425,6 +455,7 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
     }
     for (int64_t j = 0; j < count; ++j) {
         engine::Molecule &mol = molecules[j];
+        mol = engine::Molecule();  // the slot may hold an earlier call's molecule
         mol.index = static_cast<uint32_t>(m[j]);
         mol.walks = mol.index != 0;
         mol.sigma = mol.walks ? sqrt(2.0 * m[j + count] * ex.step) : 0.0;
@@ -441,7 +472,7 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
             mol.rate = o[r + openRows] * ex.step;
             mol.efficiency = o[r + 2 * openRows];
             mol.open = true;
-            openSpecies[r].plan = planInflow(ex.radius, ex.length, mol.sigma, o[r + 3 * openRows]);
+            openSpecies[r].plan = plans[r];
         }
         const double *v = valuesOf(prhs[7]);
         for (int64_t j = 0; j < alive; ++j) {

@@ -130,6 +130,7 @@ TEST_F(Photonsim, BadInputIsRefusedBeforeAnythingIsMade) {
         {with(0, -1), M, {}, 0, 10, "seed"},
         {with(0, 0.5), M, {}, 0, 10, "seed"},
         {with(1, 0), M, {}, 0, 10, "R, H and dt"},
+        {with(2, 1e300), M, {}, 0, 10, "R, H and dt"},
         {with(2, kInf), M, {}, 0, 10, "R, H and dt"},
         {with(3, kNaN), M, {}, 0, 10, "R, H and dt"},
         {with(4, 0), M, {}, 0, 10, "BinSteps"},

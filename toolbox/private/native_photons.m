@@ -37,7 +37,11 @@ function [counts, times, molecule] = native_photons (ex, table, seed, stamps, th
   % from one block to eight.
   % (An open volume's molecules count as the cylinder's mean number.)
   n = n + sum (open(:, 4)) * pi * ex.Radius^2 * ex.Length;
-  piece = block * max (1, min (8, floor (4e6 * threads / (n * block))));
+  % and photonsim's bound of 2^27 expected photons a call (W <= 1) kept
+  % clear of.
+  bright = sum (table(:, 3)) + sum (open(:, 2) .* open(:, 4)) * pi * ex.Radius^2 * ex.Length;
+  piece = block * max (1, min ([8, floor(4e6 * threads / (n * block)), ...
+                                floor(2^25 / (bright * ex.Step * block))]));
   state = [];
   alive = [];
   extra = {};
