@@ -11,7 +11,7 @@ build=${BUILD_DIR:-$root/build}
 out=$build/bench
 bash "$root/scripts/install-deps.sh" --bench
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELQUOR_REQUIRE_OCTAVE=ON -DVELQUOR_BENCH=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target velquor_bench dyewalk_octave poisdraw_octave
+cmake --build "$build" -j "$(nproc)" --target velquor_bench dyewalk_octave poisdraw_octave photonsim_octave
 mkdir -p "$out"
 
 cpu=$(lscpu | sed -n 's/^Model name: *//p')
@@ -44,6 +44,12 @@ npcpu=(taskset -c "${BENCH_CPU:-11}")
 env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE OPENBLAS_NUM_THREADS=1 "${npcpu[@]}" /usr/bin/python3 \
   "$root/bench/python/numpy_bench.py" --json "$out/numpy_pipelines.json" \
   --host-randn "$out/host_randn.json" --markdown "$out/numpy.md"
+# The native engine: one thread against the host engine, its normals'
+# floor and the NumPy pipelines, then its threads (unpinned: they need the
+# cores).
+echo "Native engine..."
+octave-cli --norc --no-history --no-window-system --quiet \
+  --eval "addpath('$root/bench/octave'); engine_bench('$build/octave', '$out/engine.md', '$out/numpy_pipelines.json')"
 {
   echo "$(lscpu | sed -n 's/^Model name: *//p') (family $(lscpu | sed -n 's/^CPU family: *//p'), model $(lscpu | sed -n 's/^Model: *//p')), $(nproc --all) CPUs, $(uname -sr);"
   echo "$(octave-cli --version | head -1), $(g++ --version | head -1). Timed runs $pinned."
@@ -51,6 +57,10 @@ env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE OPENBLAS_NUM_THREADS=1 "${npcpu[@]}
   cat "$out/table.md"
   echo
   cat "$out/numpy.md"
+  echo
+  echo "The native engine (bench/octave/engine_bench.m; the thread rows unpinned):"
+  echo
+  cat "$out/engine.md"
 } >"$out/section.md"
 "${octave[@]}" --eval "addpath('$root/bench/octave'); update_machine_section('$root/docs/performance.md', '${machine//\'/}', '$out/section.md')"
 echo "docs/performance.md: section \"$machine\" regenerated"

@@ -195,7 +195,9 @@ function S = velquor_simulate (ex, varargin)
           'Engine', opt.Engine, 'Threads', opt.Threads, 'ProfileGrid', opt.ProfileGrid};
   [counts, times, who] = molecules (ex, lit, opt, work, show);
   [bg, bgtimes, bgwho] = background (ex, opt, stamps);
-  counts = counts + bg;
+  if (~ isempty (bg))
+    counts = counts + bg;
+  end
   for c = 1:ex.Channels
     [times{c}, who{c}] = in_time_order (times{c}, bgtimes{c}, who{c}, bgwho{c});
   end
@@ -296,8 +298,9 @@ end
 function [counts, times, who] = background (ex, opt, stamps)
   % Background photons of each channel from stream 0, drawn as those of a
   % molecule whose expectation is the same at every step; with the native
-  % engine, also the open volume's molecules (in this process).
-  counts = zeros (ex.Steps / ex.BinSteps, ex.Channels);
+  % engine, also the open volume's molecules (in this process).  COUNTS
+  % is [] when there are none (no array of the result's size for nothing).
+  counts = [];
   times = repmat ({zeros(0, 1)}, 1, ex.Channels);
   who = times;
   if (strcmp (opt.Engine, 'native'))
@@ -324,6 +327,7 @@ function [counts, times, who] = background (ex, opt, stamps)
   if (all (ex.Background == 0))
     return;
   end
+  counts = zeros (ex.Steps / ex.BinSteps, ex.Channels);
   guard = double_normals (strcmp (opt.Normals, 'double'));
   velquor_seed (opt.Seed, 0);
   place = placement_stream (opt.Seed, 0);

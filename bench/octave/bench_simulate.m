@@ -16,10 +16,10 @@ function r = bench_simulate (mexdir, toolbox, reps)
   cases = {
     'dyewalk, host single normals', @() walks (ex)
     'dyewalk, double normals', @() with_normals (normals, @() walks (ex))
-    'velquor_simulate counts', @() velquor_simulate (ex, 'Seed', 1, 'Progress', false)
-    'velquor_simulate timestamps', @() velquor_simulate (ex, 'Seed', 1, 'Progress', false, 'Output', 'both')
-    'velquor_simulate counts, host normals', @() velquor_simulate (ex, 'Seed', 1, 'Progress', false, 'Normals', 'host')
-    'velquor_simulate timestamps, host normals', @() velquor_simulate (ex, 'Seed', 1, 'Progress', false, 'Output', 'both', 'Normals', 'host')
+    'velquor_simulate counts', @() velquor_simulate (ex, 'Seed', 1, 'Progress', false, 'Engine', 'host')
+    'velquor_simulate timestamps', @() velquor_simulate (ex, 'Seed', 1, 'Progress', false, 'Engine', 'host', 'Output', 'both')
+    'velquor_simulate counts, host normals', @() velquor_simulate (ex, 'Seed', 1, 'Progress', false, 'Engine', 'host', 'Normals', 'host')
+    'velquor_simulate timestamps, host normals', @() velquor_simulate (ex, 'Seed', 1, 'Progress', false, 'Engine', 'host', 'Output', 'both', 'Normals', 'host')
   };
   t = inf (rows (cases), 1);
   for rep = 1:reps                  % interleaved, so that load hits all alike

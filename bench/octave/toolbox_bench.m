@@ -12,7 +12,7 @@ function toolbox_bench (toolboxdir, mexdir, numpyjsons, memjsons, outfile)
   addpath (fileparts (mfilename ('fullpath')));
   M = 10;  N = 1e6;  dt = 4e-6;  D = 400;  R = 1;  H = 4.5;
   ex = fcs_bench_experiment (M, N * dt, 1);
-  sim = @(varargin) velquor_simulate (ex, 'Seed', 1, 'Progress', false, varargin{:});
+  sim = @(varargin) velquor_simulate (ex, 'Seed', 1, 'Progress', false, 'Engine', 'host', varargin{:});
   walks = @() bare_walks (M, D, R, H, N * dt, dt);
   % velquor_simulate's default normals: double randn rounded to single, by
   % the toolbox's own randn put ahead of the host's for the duration.
