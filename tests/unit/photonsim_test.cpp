@@ -86,6 +86,25 @@ TEST_F(Photonsim, SameBitsForAnyNumberOfThreads) {
     EXPECT_EQ(seen[7], 0);
 }
 
+// FNV-1a over the bytes of doubles.
+uint64_t digest(const std::vector<double> &v, uint64_t h = 1469598103934665603ULL) {
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(v.data());
+    for (size_t i = 0; i < v.size() * sizeof(double); ++i) h = (h ^ p[i]) * 1099511628211ULL;
+    return h;
+}
+
+// The same bits on every build (the Linux emulation, the Windows DLLs
+// under Wine): the engine uses no libm in its hot
+// path. The digest was made on Linux.
+TEST_F(Photonsim, TheSameBitsOnEveryBuild) {
+    const Piece p = run(P, {}, 0, 20000);
+    uint64_t h = digest(p.counts);
+    h = digest(p.state, h);
+    h = digest(p.times, h);
+    h = digest(p.molecule, h);
+    EXPECT_EQ(h, 0xe1e8558a7da2a9deULL) << std::hex << h << " over " << p.times.size() << " photons";
+}
+
 TEST_F(Photonsim, CallsOfWholeBlocksContinueEachOther) {
     const Piece whole = run(P, {}, 0, 3 * 16384 + 5);
     const Piece a = run(P, {}, 0, 16384);
