@@ -58,10 +58,11 @@
 % exact: T is the dark state's occupancy Kx12 W/(Kx12 W + K21) and
 % 1/TauT = Kx12 W + K21.
 % @item Photons, Lifetime
-% where the molecule can be absorbed (bleached), the mean number of
-% photons it gives per channel before that, and the mean time it lives,
-% from @code{Start}: t = Start (-G_TT)^-1 over the states that are not
-% absorbing, Photons = t q, Lifetime = sum t.  Inf where it never is.
+% the mean number of photons a molecule gives per channel before it is
+% bleached (reaches an absorbing dark state), and the mean time until
+% then, from @code{Start}: t = Start (-G_TT)^-1 over the states T that
+% are not absorbing, Photons = t q, Lifetime = sum t.  Inf where it may
+% never be bleached (no absorbing state, or one that still shines).
 % For one bright state bleaching at kb (with any dark states it returns
 % from) the photons per molecule are geometric with the mean b/kb.
 % @item Averaged
@@ -133,29 +134,30 @@ function Th = velquor_state_theory (st, varargin)
 end
 
 function [photons, lifetime] = budget (st, W, q)
-  % Mean photons and time before absorption, from the fundamental matrix
-  % of the states that are not absorbing under the excitation W.
+  % Mean photons and time before the molecule is bleached (reaches an
+  % absorbing dark state), from the fundamental matrix of the states that
+  % are not absorbing under the excitation W.  Inf where it may never be:
+  % no absorbing state, one that still shines, or a group of states that
+  % never leads out.
   R = st.Rates + W * st.ExcitedRates;
   dead = ~ any (R > 0, 2)';
   live = ~ dead;
-  if (~ any (dead) || ~ any (st.Start(live)))
-    photons = Inf (1, columns (q));
-    lifetime = Inf;
-    if (~ any (live))
-      photons(:) = 0;
-      lifetime = 0;
-    end
+  photons = Inf (1, columns (q));
+  lifetime = Inf;
+  G = R(live, live) - diag (sum (R(live, :), 2));
+  if (~ any (dead) || (any (live) && rcond (G) < 1e-14))
     return;
   end
-  G = R(live, live) - diag (sum (R(live, :), 2));
-  if (rcond (G) < 1e-14)
-    t = Inf (1, nnz (live));   % a group of states that never leads out
-  else
+  t = zeros (1, nnz (live));
+  if (any (live))
     t = -st.Start(live) / G;
+  end
+  ends = st.Start(dead) + t * R(live, dead);   % where the molecules end
+  if (any (ends > 0 & any (q(dead, :) > 0, 2)'))
+    return;
   end
   lifetime = sum (t);
   photons = W * (t * q(live, :));
-  photons(isnan (photons)) = Inf;
 end
 
 function out = averaged (st, prof, W)
@@ -353,3 +355,96 @@ end
 %! n = randp (binned (t, s, [1e6 0 0], (0:bins)' * T));
 %! got = correlation (n, n, lags);
 %! assert (got, want, 0.01 + 0.03 * abs (want));
+
+%!test
+%! % Bleaching: a dye with a triplet, bleaching from the singlet at kb.
+%! % Exact trajectories of many molecules, each singlet visit ending in
+%! % the triplet or bleached (competing exponentials), photons a Poisson
+%! % process in the singlet: the photons per molecule are geometric with
+%! % the mean b/kb, and the lifetime is (1/kb)(1 + kisc/kT).
+%! rand ('state', 5); randp ('state', 5);
+%! [b, kisc, kT, kb] = deal (2e5, 4e5, 1e5, 4e3);
+%! st = velquor_states ('Rates', [0 0 0; kT 0 0; 0 0 0], 'ExcitedRates', [0 kisc kb; 0 0 0; 0 0 0], ...
+%!                      'Brightness', [b 0 0], 'D', 1);
+%! Th = velquor_state_theory (st);
+%! assert ([Th.Photons, Th.Lifetime], [b / kb, (1 + kisc / kT) / kb], 1e-9 * [b / kb, 1 / kb]);
+%! n = 2e4;
+%! singlet = zeros (n, 1);
+%! life = zeros (n, 1);
+%! alive = true (n, 1);
+%! while (any (alive))
+%!   i = find (alive);
+%!   stay = -log (rand (numel (i), 1)) / (kisc + kb);
+%!   singlet(i) += stay;
+%!   life(i) += stay;
+%!   bleached = rand (numel (i), 1) < kb / (kisc + kb);
+%!   alive(i(bleached)) = false;
+%!   j = i(~ bleached);
+%!   life(j) += -log (rand (numel (j), 1)) / kT;
+%! end
+%! photons = randp (b * singlet);
+%! sd = b / kb;                                  % sd of a geometric law, near its mean
+%! assert (mean (photons), Th.Photons, 5 * sd / sqrt (n));
+%! assert (mean (life), Th.Lifetime, 5 * Th.Lifetime / sqrt (n));
+%! g = 1 / (1 + b / kb);
+%! counts = accumarray (min (photons, 150) + 1, 1)(1:150);
+%! want = n * g * (1 - g) .^ (0:149)';
+%! chi2 = sum ((counts - want).^2 ./ want);
+%! assert (chi2 < 150 + 6 * sqrt (2 * 150));
+%! % Half the excitation: half the brightness, bleaching and crossing; as
+%! % many photons, twice the time in the singlet, as many triplet visits.
+%! Th = velquor_state_theory (st, 'Excitation', 0.5);
+%! assert ([Th.Photons, Th.Lifetime], [b / kb, (2 + kisc / kT) / kb], 1e-9 * [b / kb, 1 / kb]);
+%! % No way to bleach: no state absorbs, the absorbing one shines, or it
+%! % is only reached under light that is off.
+%! cases = {[0 1; 1 0], zeros(2), 1; [0 1; 0 0], zeros(2), 1; 0, 0, 1; zeros(2), [0 1; 0 0], 0};
+%! for i = 1:rows (cases)
+%!   [K, Kx, W] = cases{i, :};
+%!   st = velquor_states ('Rates', K, 'ExcitedRates', Kx, 'Brightness', 1, 'D', 1, 'Start', eye (rows (K))(1, :));
+%!   Th = velquor_state_theory (st, 'Excitation', W);
+%!   assert ([Th.Photons, Th.Lifetime], [Inf Inf]);
+%! end
+%! % A dark absorbing state reached at a constant rate: 1/k, B/k.
+%! st = velquor_states ('Rates', [0 50; 0 0], 'Brightness', [1e4 0], 'D', 1);
+%! Th = velquor_state_theory (st);
+%! assert ([Th.Photons, Th.Lifetime], [200 0.02], 1e-12);
+
+%!test
+%! % The triplet term under a Gaussian profile, where each place has its
+%! % own rates: against the same average by 2-D quadrature over (r, z),
+%! % with the two-state closed forms T(W) = ke W/(ke W + kT) and
+%! % 1/tau(W) = ke W + kT at each place.  At low excitation T averages to
+%! % (2/3)^(3/2) of the peak's (3D) and 2/3 (2D), from int W^p ~ p^(-d/2).
+%! prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+%! flat = velquor_profile ('gaussian2d', 0.25);
+%! kT = 2e5;
+%! for ke = [5e5 2e6]
+%!   st = velquor_states ('Rates', [0 0; kT 0], 'ExcitedRates', [0 ke; 0 0], 'Brightness', [1e5 0], 'D', 1);
+%!   Th = velquor_state_theory (st, 'Profile', prof);
+%!   W = @(r, z) exp (-2 * r.^2 / 0.25^2 - 2 * z.^2 / 0.75^2);
+%!   T = @(w) ke * w ./ (ke * w + kT);
+%!   avg = @(f) integral2 (@(r, z) r .* W(r, z).^2 .* f(W (r, z)), 0, 1.5, 0, 4, 'AbsTol', 0, 'RelTol', 1e-10);
+%!   den = avg (@(w) (1 - T (w)).^2);
+%!   K = @(tau) avg (@(w) (1 - T (w)) .* T (w) .* exp (-(ke * w + kT) * tau)) / den;
+%!   K0 = K (0);
+%!   area = avg (@(w) (1 - T (w)) .* T (w) ./ (ke * w + kT)) / den;
+%!   assert ([Th.Averaged.T, Th.Averaged.TauT], [K0 / (1 + K0), area / K0], 1e-6 * [1, area / K0]);
+%!   assert (Th.Averaged.Kinetic ([0; 1e-6; 5e-6]), [K0; K(1e-6); K(5e-6)], 1e-6 * K0);
+%!   assert (Th.Averaged.T < Th.T);
+%! end
+%! st = velquor_states ('Rates', [0 0; 1e6 0], 'ExcitedRates', [0 100; 0 0], 'Brightness', [1 0], 'D', 1);
+%! Th = velquor_state_theory (st, 'Profile', prof);
+%! assert (Th.Averaged.T / Th.T, (2/3)^1.5, 1e-3);
+%! assert (Th.Averaged.TauT * 1e6, 1, 1e-3);
+%! Th = velquor_state_theory (st, 'Profile', flat);
+%! assert (Th.Averaged.T / Th.T, 2/3, 1e-3);
+%! % Rates that light does not drive are the same everywhere: the average
+%! % is the uniform kinetics, channel by channel.
+%! st = velquor_states ('Rates', [0 2000; 1000 0], 'Brightness', 1e5, 'Efficiency', [0.2 0.8], 'D', 100);
+%! Th = velquor_state_theory (st, 'Profile', prof);
+%! tau = [0; 1e-4; 1e-3];
+%! assert (Th.Averaged.Kinetic (tau), Th.Kinetic (tau), 1e-12);
+
+%!error id=velquor:velquor_state_theory:st velquor_state_theory (struct ('Rates', 1))
+%!error id=velquor:velquor_state_theory:Profile velquor_state_theory (velquor_states ('Rates', 0, 'Brightness', 1, 'D', 1), 'Profile', 1)
+%!error id=velquor:velquor_state_theory:Excitation velquor_state_theory (velquor_states ('Rates', 0, 'Brightness', 1, 'D', 1), 'Excitation', -1)
