@@ -95,7 +95,7 @@
 % % A triplet: crossing at 5e5 /s (at W = 1), decay 2e5 /s.
 % st = velquor_states ('Rates', [0 0; 2e5 0], 'ExcitedRates', [0 5e5; 0 0], ...
 %                      'Brightness', [1e5 0], 'D', 400);
-% Th = velquor_state_theory (st, 'Profile', velquor_profile ('gaussian3d', 0.25, 0.75));
+% Th = velquor_state_theory (st, 'Profile', velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75));
 % [Th.T, Th.TauT; Th.Averaged.T, Th.Averaged.TauT]
 % @end example
 % @seealso{velquor_states, velquor_theory, velquor_fit_fcs}
@@ -415,8 +415,8 @@ end
 %! % with the two-state closed forms T(W) = ke W/(ke W + kT) and
 %! % 1/tau(W) = ke W + kT at each place.  At low excitation T averages to
 %! % (2/3)^(3/2) of the peak's (3D) and 2/3 (2D), from int W^p ~ p^(-d/2).
-%! prof = velquor_profile ('gaussian3d', 0.25, 0.75);
-%! flat = velquor_profile ('gaussian2d', 0.25);
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
+%! flat = velquor_profile ('Kind', 'gaussian2d', 'W0', 0.25);
 %! kT = 2e5;
 %! for ke = [5e5 2e6]
 %!   st = velquor_states ('Rates', [0 0; kT 0], 'ExcitedRates', [0 ke; 0 0], 'Brightness', [1e5 0], 'D', 1);

@@ -111,7 +111,7 @@ function fit = fcs_state_fit (kind, tau, G, SE, offset, prof, range, me)
       p0(end - columns_of_G + 1:end) = offset;
     end
     [pk, ck, chi2k, ~, cvgk] = lsq_fit (t, y, p0, @(x, p) model (x, p, col), w, dp, weighted, me);
-    if (chi2k < chi2)
+    if (chi2k < chi2 || i == 1)
       [p, covp, chi2, cvg] = deal (pk, ck, chi2k, cvgk);
     end
   end
@@ -172,7 +172,7 @@ function best = linear_start (t, y, w, col, offset, grid, basis)
       c(k, 1:columns (B)) = X \ (w(rows_k) .* y(rows_k));
       e = e + sum ((X * c(k, 1:columns (B))' - w(rows_k) .* y(rows_k)).^2);
     end
-    if (e < err)
+    if (e < err || i == 1)
       err = e;
       best = struct ('q', grid(i, :), 'b', c);
     end

@@ -11,7 +11,14 @@ function [p, covp, chi2, f, cvg] = lsq_fit (x, y, p0, model, w, dp, weighted, me
   opts = struct ('fract_prec', 1e-9 * ones (numel (p0), 1));
   % leasqr declares a global 'verbose'; it goes again unless it was there.
   had = any (strcmp ('verbose', who ('global')));
-  [f, p, cvg, ~, ~, c] = leasqr (x, y, p0, model, 1e-12, 200, w, dp, 'dfdp', opts);
+  try
+    [f, p, cvg, ~, ~, c] = leasqr (x, y, p0, model, 1e-12, 200, w, dp, 'dfdp', opts);
+  catch err
+    if (~ had)
+      clear -global verbose
+    end
+    error ('velquor:velquor_fit_fcs:G', '%s: the fit failed on these values (%s)', me, err.message);
+  end
   if (~ had)
     clear -global verbose
   end
