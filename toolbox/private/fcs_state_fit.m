@@ -51,7 +51,7 @@ function fit = fcs_state_fit (kind, tau, G, SE, offset, prof, range, me)
   else
     y0 = y;
   end
-  grid = exp (linspace (log (t(1) / 3), log (3 * max (t)), 24));
+  grid = exp (linspace (log (min (t) / 3), log (3 * max (t)), 24));
   [i1, i2] = ndgrid (1:numel (grid));
   pairs = grid([i1(:), i2(:)]);
   D = @(logTauD) prof.W0^2 / (4 * exp (logTauD));
@@ -63,6 +63,7 @@ function fit = fcs_state_fit (kind, tau, G, SE, offset, prof, range, me)
       pairs = pairs(pairs(:, 2) < pairs(:, 1), :);
       start = @(pairs) triplet_start (linear_start (t, y0, w, col, ~ fixed, pairs, exponential));
       names = {'D', 'TauD', 'N', 'G0', 'T', 'TauT', 'Offset'};
+      widths = ones (1, 7);
       values = @(p) [D(p(2)), exp(p(2)), 1 / p(1), p(1), 1 / (1 + exp (-p(3))), exp(p(4)), p(5)];
     case 'two-component'
       % G0 ((1-F) g(tau; TauD1) + F g(tau; TauD2)) + Offset, p(4) = logit F.
@@ -72,6 +73,7 @@ function fit = fcs_state_fit (kind, tau, G, SE, offset, prof, range, me)
       start = @(pairs) two_start (linear_start (t, y0, w, col, ~ fixed, pairs, ...
                                                 @(x, q) [shape(x, q(1)), shape(x, q(2))]));
       names = {'D', 'TauD', 'F', 'N', 'G0', 'Offset'};
+      widths = [2 2 1 1 1 1];
       values = @(p) [D(p(2)), D(p(3)), exp(p(2)), exp(p(3)), 1 / (1 + exp (-p(4))), 1 / p(1), p(1), p(5)];
     case 'kinetic'
       % Column c: G0(c) g(tau) (1 + A(c) exp(-k tau)) + Offset(c), with
@@ -86,6 +88,7 @@ function fit = fcs_state_fit (kind, tau, G, SE, offset, prof, range, me)
                          + p(7:9)(c);
       start = @(pairs) kinetic_start (linear_start (t, y0, w, col, ~ fixed, pairs, exponential));
       names = {'D', 'TauD', 'Rate', 'TauK', 'Amplitude', 'G0', 'Offset'};
+      widths = [1 1 1 1 3 3 3];
       values = @(p) [D(p(3)), exp(p(3)), exp(p(4)), exp(-p(4)), amp(p)', g0(p)', p(7:9)'];
   end
   % The start from the whole grid, and for the models with a relaxation
@@ -133,9 +136,7 @@ function fit = fcs_state_fit (kind, tau, G, SE, offset, prof, range, me)
     J(:, i) = (values (p + e) - values (p - e))' / (2 * h);
   end
   vse = sqrt (max (diag (J * covp * J'), 0))';
-  fit = struct ();
-  widths = cellfun (@(name) 1 + (any (strcmp (name, {'D', 'TauD'})) && strcmp (kind, 'two-component')) ...
-                    + 2 * any (strcmp (name, {'Amplitude', 'G0', 'Offset'})) * strcmp (kind, 'kinetic'), names);
+  fit = struct ();   % names{i} takes widths(i) of the values
   at = 0;
   for i = 1:numel (names)
     k = at + (1:widths(i));
