@@ -1,6 +1,9 @@
 // Arrays of the host emulation and the libmx operations on them.
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "state.h"
@@ -97,6 +100,38 @@ mxArray *makeString(const std::string &text) {
     return a;
 }
 
+mxArray *makeCell(const std::vector<size_t> &dims) {
+    mxArray *a = makeArray(mxCELL_CLASS, dims);
+    a->elements.assign(numberOfElements(a), nullptr);
+    return a;
+}
+
+void setCell(mxArray *cell, size_t i, mxArray *value) {
+    if (cell->cls != mxCELL_CLASS || i >= cell->elements.size()) {
+        fprintf(stderr, "host emulation: setCell outside the cell\n");
+        abort();
+    }
+    cell->elements[i] = value;
+}
+
+mxArray *makeStruct(const std::vector<std::string> &fields) {
+    mxArray *a = makeArray(mxSTRUCT_CLASS, {1, 1});
+    a->fields = fields;
+    a->elements.assign(fields.size(), nullptr);
+    return a;
+}
+
+void setField(mxArray *s, const std::string &field, mxArray *value) {
+    const auto f = std::find(s->fields.begin(), s->fields.end(), field);
+    if (s->cls != mxSTRUCT_CLASS || f == s->fields.end()) {
+        fprintf(stderr, "host emulation: setField of a field the struct lacks\n");
+        abort();
+    }
+    s->elements[f - s->fields.begin()] = value;
+}
+
+void markSparse(mxArray *a) { a->sparse = true; }
+
 mxArray *makeHostArray(mxClassID cls, const std::vector<size_t> &dims, bool complex) {
     return newArray(cls, dims, complex, creator());
 }
@@ -170,6 +205,31 @@ extern "C" {
 bool mxIsDouble(const mxArray *a) { note("mxIsDouble"); return checked(a, "mxIsDouble")->cls == mxDOUBLE_CLASS; }
 bool mxIsSingle(const mxArray *a) { note("mxIsSingle"); return checked(a, "mxIsSingle")->cls == mxSINGLE_CLASS; }
 bool mxIsComplex(const mxArray *a) { note("mxIsComplex"); return checked(a, "mxIsComplex")->complex; }
+bool mxIsSparse(const mxArray *a) { note("mxIsSparse"); return checked(a, "mxIsSparse")->sparse; }
+bool mxIsLogical(const mxArray *a) { note("mxIsLogical"); return checked(a, "mxIsLogical")->cls == mxLOGICAL_CLASS; }
+bool mxIsChar(const mxArray *a) { note("mxIsChar"); return checked(a, "mxIsChar")->cls == mxCHAR_CLASS; }
+bool mxIsCell(const mxArray *a) { note("mxIsCell"); return checked(a, "mxIsCell")->cls == mxCELL_CLASS; }
+bool mxIsStruct(const mxArray *a) { note("mxIsStruct"); return checked(a, "mxIsStruct")->cls == mxSTRUCT_CLASS; }
+mxClassID mxGetClassID(const mxArray *a) { note("mxGetClassID"); return checked(a, "mxGetClassID")->cls; }
+
+bool mxIsNumeric(const mxArray *a) {
+    note("mxIsNumeric");
+    const mxClassID c = checked(a, "mxIsNumeric")->cls;
+    return c >= mxDOUBLE_CLASS && c <= mxUINT64_CLASS;
+}
+
+size_t mxGetM(const mxArray *a) {
+    note("mxGetM");
+    return checked(a, "mxGetM")->dims[0];
+}
+
+size_t mxGetN(const mxArray *a) {
+    note("mxGetN");
+    const mxArray *c = checked(a, "mxGetN");
+    size_t n = 1;
+    for (size_t i = 1; i < c->dims.size(); ++i) n *= c->dims[i];
+    return n;
+}
 
 double mxGetScalar(const mxArray *a) {
     note("mxGetScalar");
@@ -222,6 +282,71 @@ void *mxGetData(const mxArray *a) {
     note("mxGetData");
     mxArray *m = const_cast<mxArray *>(checked(a, "mxGetData"));
     return m->real.empty() ? nullptr : m->real.data();
+}
+
+mxChar *mxGetChars(const mxArray *a) {
+    note("mxGetChars");
+    mxArray *m = const_cast<mxArray *>(checked(a, "mxGetChars"));
+    return m->cls != mxCHAR_CLASS || m->real.empty() ? nullptr : reinterpret_cast<mxChar *>(m->real.data());
+}
+
+mxLogical *mxGetLogicals(const mxArray *a) {
+    note("mxGetLogicals");
+    mxArray *m = const_cast<mxArray *>(checked(a, "mxGetLogicals"));
+    return m->cls != mxLOGICAL_CLASS || m->real.empty() ? nullptr : reinterpret_cast<mxLogical *>(m->real.data());
+}
+
+mxArray *mxGetCell_730(const mxArray *a, mwIndex i) {
+    note("mxGetCell_730");
+    const mxArray *c = checked(a, "mxGetCell_730");
+    return c->cls == mxCELL_CLASS && i < c->elements.size() ? c->elements[i] : nullptr;
+}
+
+int mxGetNumberOfFields(const mxArray *a) {
+    note("mxGetNumberOfFields");
+    const mxArray *s = checked(a, "mxGetNumberOfFields");
+    return s->cls == mxSTRUCT_CLASS ? static_cast<int>(s->fields.size()) : 0;
+}
+
+const char *mxGetFieldNameByNumber(const mxArray *a, int field) {
+    note("mxGetFieldNameByNumber");
+    const mxArray *s = checked(a, "mxGetFieldNameByNumber");
+    const bool has = s->cls == mxSTRUCT_CLASS && field >= 0 && static_cast<size_t>(field) < s->fields.size();
+    return has ? s->fields[field].c_str() : nullptr;
+}
+
+mxArray *mxGetFieldByNumber_730(const mxArray *a, mwIndex i, int field) {
+    note("mxGetFieldByNumber_730");
+    const mxArray *s = checked(a, "mxGetFieldByNumber_730");
+    const size_t nf = s->fields.size();
+    const bool has = s->cls == mxSTRUCT_CLASS && field >= 0 && static_cast<size_t>(field) < nf &&
+                     i < numberOfElements(s);
+    return has ? s->elements[i * nf + field] : nullptr;
+}
+
+// A copy of a char array's text in memory the caller owns until mxFree;
+// null for any other class.
+char *mxArrayToString(const mxArray *a) {
+    note("mxArrayToString");
+    const mxArray *c = checked(a, "mxArrayToString");
+    if (c->cls != mxCHAR_CLASS) return nullptr;
+    const std::string text = textOf(c);
+    char *p = static_cast<char *>(malloc(text.size() + 1));
+    if (p == nullptr) return nullptr;
+    memcpy(p, text.c_str(), text.size() + 1);
+    host().strings.insert(p);
+    if (host().inCall) host().stringsInCall.push_back(p);
+    return p;
+}
+
+void mxFree(void *p) {
+    note("mxFree");
+    if (p == nullptr) return;
+    if (host().strings.erase(p) == 0) {
+        problem("mxFree of memory the host did not hand out");
+        return;
+    }
+    free(p);
 }
 
 void mxDestroyArray(mxArray *a) {

@@ -4,16 +4,14 @@
 //                                           photons (j = [] for i)
 //   [R, Gp] = mtcorrelate (..., M, K)       also G over K equal pieces
 //                                           (M = [] for count traces)
-//   [tau, G] = mtcorrelate (x, y, options)  velquor_correlate's usual call
 // R has one row per lag: lag in bins, sum of products, earlier sum, later
-// sum, pairs. velquor_correlate turns them into G.
+// sum, pairs, and G formed from them. velquor_correlate reads and checks
+// its options and hands plain numbers on.
 #include <stddef.h>
 #include <stdint.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -54,9 +52,13 @@ bool validBins(const mxArray *a, double bins) {
     return true;
 }
 
+// The correlation of one lag's sums: the mean product over the product of
+// the means of the earlier and of the later members of the pairs, less one.
+double ratio(const LagSums &r) { return r.products * r.pairs / (r.early * r.late) - 1.0; }
+
 mxArray *table(const std::vector<LagSums> &rows) {
     const size_t n = rows.size();
-    mxArray *r = mxCreateDoubleMatrix(n, 5, mxREAL);
+    mxArray *r = mxCreateDoubleMatrix_730(n, 6, mxREAL);
     double *p = static_cast<double *>(mxGetData(r));
     for (size_t i = 0; i < n; ++i) {
         p[i] = static_cast<double>(rows[i].lag);
@@ -64,19 +66,17 @@ mxArray *table(const std::vector<LagSums> &rows) {
         p[i + 2 * n] = rows[i].early;
         p[i + 3 * n] = rows[i].late;
         p[i + 4 * n] = rows[i].pairs;
+        p[i + 5 * n] = ratio(rows[i]);
     }
     return r;
 }
-
-
-double ratio(const LagSums &r) { return r.products * r.pairs / (r.early * r.late) - 1.0; }
 
 // G of each of K equal pieces of the trace (a last partial piece is left
 // out), on the lags of the whole; NaN where a piece is too short for a lag.
 // rowsOf(first, count, maxLag) correlates the bins first .. first+count-1.
 template <typename Correlate>
 mxArray *pieces(Correlate rowsOf, int64_t bins, int64_t maxLag, size_t rows, int64_t K) {
-    mxArray *g = mxCreateDoubleMatrix(rows, static_cast<size_t>(K), mxREAL);
+    mxArray *g = mxCreateDoubleMatrix_730(rows, static_cast<size_t>(K), mxREAL);
     double *p = static_cast<double *>(mxGetData(g));
     const int64_t piece = bins / K;
     for (int64_t k = 0; k < K; ++k) {
@@ -89,117 +89,10 @@ mxArray *pieces(Correlate rowsOf, int64_t bins, int64_t maxLag, size_t rows, int
     return g;
 }
 
-// Whether a is the text `name` (a row of chars), without regard to case.
-bool nameIs(const mxArray *a, const char *name) {
-    const size_t n = std::strlen(name);
-    if (!mxIsChar(a) || mxGetNumberOfDimensions(a) != 2 || mxGetM(a) != 1 || mxGetN(a) != n) return false;
-    const mxChar *c = mxGetChars(a);
-    for (size_t i = 0; i < n; ++i)
-        if (static_cast<unsigned long>(c[i]) > 127 ||   // not ASCII (negative where mxChar is signed)
-            std::tolower(static_cast<int>(c[i])) != std::tolower(static_cast<unsigned char>(name[i])))
-            return false;
-    return true;
-}
-
-// velquor_correlate's options (its name-value pairs, in a cell) where they
-// are those of its usual call on counts: BinTime a double > 0, Timestamps
-// absent or false, LagsPerOctave 8 or 16, MaxLag > 0 or empty, Segments a
-// whole number of at least 1 (checked there even where unused); Duration,
-// never read for counts, is not read here either. maxLag is -1 for its
-// default. False for anything else, which that function reads itself.
-struct UsualOptions {
-    double dt = -1.0;
-    double L = 8.0;
-    double maxLag = -1.0;
-};
-
-bool usualOptions(const mxArray *cell, UsualOptions *o) {
-    const size_t n = mxGetNumberOfElements(cell);
-    if (n % 2 != 0) return false;
-    for (size_t i = 0; i < n; i += 2) {
-        const mxArray *name = mxGetCell(cell, i);
-        const mxArray *value = mxGetCell(cell, i + 1);
-        if (!name || !value) return false;
-        double v = 0.0;
-        if (nameIs(name, "BinTime")) {
-            if (!realScalar(value, &v) || !(v > 0.0 && v < HUGE_VAL)) return false;
-            o->dt = v;
-        } else if (nameIs(name, "Timestamps")) {
-            const bool no = mxIsLogical(value) && mxGetNumberOfElements(value) == 1 ? !*mxGetLogicals(value)
-                                                                                     : realScalar(value, &v) && v == 0.0;
-            if (!no) return false;
-        } else if (nameIs(name, "LagsPerOctave")) {
-            if (!realScalar(value, &v) || (v != 8.0 && v != 16.0)) return false;
-            o->L = v;
-        } else if (nameIs(name, "MaxLag")) {
-            if (mxIsDouble(value) && mxGetNumberOfElements(value) == 0) {
-                o->maxLag = -1.0;
-            } else {
-                if (!realScalar(value, &v) || !(v > 0.0)) return false;
-                o->maxLag = v;
-            }
-        } else if (nameIs(name, "Segments")) {
-            if (!realScalar(value, &v) || !(v > 0.0 && v < HUGE_VAL) || v != std::floor(v)) return false;
-        } else if (!nameIs(name, "Duration")) {
-            return false;
-        }
-    }
-    return o->dt > 0.0;
-}
-
-// [tau, G] = mtcorrelate (x, y, options): velquor_correlate's usual call on
-// count traces in one go, G and tau formed as that function forms them
-// from R; both empty where the call is not the usual one or a count is
-// bad, for that function to read, check and word.
-void usualCall(int nlhs, mxArray *plhs[], const mxArray *prhs[]) {
-    const mxArray *x = prhs[0];
-    const mxArray *y = prhs[1];
-    UsualOptions o;
-    const bool same = mxIsDouble(y) && !mxIsComplex(y) && !mxIsSparse(y) && mxGetNumberOfElements(y) == 0;
-    const size_t n = mxGetNumberOfElements(x);
-    bool usual = usualOptions(prhs[2], &o) && isRealDoubleVector(x) && n >= 2 &&
-                 (same || (isRealDoubleVector(y) && mxGetNumberOfElements(y) == n));
-    std::vector<LagSums> rows;
-    bool outOfMemory = false;
-    if (usual) {
-        try {
-            const double bins = static_cast<double>(n);
-            const double maxLag = o.maxLag < 0.0 ? std::max(1.0, std::floor(bins / 20.0))
-                                                 : std::max(1.0, std::min(std::floor(o.maxLag / o.dt + 1e-9), bins - 1.0));
-            const double *xv = static_cast<const double *>(mxGetData(x));
-            const double *yv = same ? xv : static_cast<const double *>(mxGetData(y));
-            const int octave = static_cast<int>(o.L);
-            const int64_t most = static_cast<int64_t>(maxLag);
-            if (isDense(xv, n) || (!same && isDense(yv, n))) {
-                rows = correlateDense(xv, yv, static_cast<int64_t>(n), octave, most, &usual);
-            } else {
-                Stream sx, sy;
-                usual = streamFromCounts(xv, n, &sx) && (same || streamFromCounts(yv, n, &sy));
-                if (usual) rows = correlate(std::move(sx), std::move(sy), same, static_cast<int64_t>(n), octave, most);
-            }
-        } catch (const std::bad_alloc &) {
-            outOfMemory = true;
-        }
-    }
-    if (outOfMemory) mexErrMsgIdAndTxt("velquor:mtcorrelate:memory", "Out of memory.");
-    const size_t m = usual ? rows.size() : 0;
-    plhs[0] = mxCreateDoubleMatrix(m, 1, mxREAL);
-    double *tau = static_cast<double *>(mxGetData(plhs[0]));
-    for (size_t i = 0; i < m; ++i) tau[i] = static_cast<double>(rows[i].lag) * o.dt;
-    if (nlhs < 2) return;
-    plhs[1] = mxCreateDoubleMatrix(m, 1, mxREAL);
-    double *G = static_cast<double *>(mxGetData(plhs[1]));
-    for (size_t i = 0; i < m; ++i) G[i] = ratio(rows[i]);
-}
-
 }  // namespace
 
 MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     if (nlhs > 2) mexErrMsgIdAndTxt("velquor:mtcorrelate:outputs", "Too many output arguments.");
-    if (nrhs == 3 && mxIsCell(prhs[2])) {
-        usualCall(nlhs, plhs, prhs);
-        return;
-    }
     if (nrhs < 4 || nrhs > 6) mexErrMsgIdAndTxt("velquor:mtcorrelate:inputs", "Invalid number of inputs.");
     const bool timestamps = nrhs >= 5 && mxGetNumberOfElements(prhs[4]) != 0;
     const mxArray *x = prhs[0];

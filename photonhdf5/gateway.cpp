@@ -147,7 +147,7 @@ bool writeField(hid_t parent, const char *name, const mxArray *value, int depth)
     }
     if (mxIsNumeric(value) || mxIsLogical(value)) return writeArray(parent, name, value, false);
     if (mxIsCell(value) && mxGetNumberOfElements(value) == 1) {
-        const mxArray *inner = mxGetCell(value, 0);
+        const mxArray *inner = mxGetCell_730(value, 0);
         if (inner != nullptr && (mxIsNumeric(inner) || mxIsLogical(inner)))
             return writeArray(parent, name, inner, true);
     }
@@ -159,7 +159,7 @@ bool writeGroup(hid_t group, const mxArray *tree, int depth) {
     const int n = mxGetNumberOfFields(tree);
     for (int i = 0; i < n; ++i) {
         const char *name = mxGetFieldNameByNumber(tree, i);
-        if (!writeField(group, name, mxGetFieldByNumber(tree, 0, i), depth)) return false;
+        if (!writeField(group, name, mxGetFieldByNumber_730(tree, 0, i), depth)) return false;
     }
     return true;
 }
@@ -169,7 +169,7 @@ bool writeRootAttributes(hid_t file, const mxArray *attributes) {
     for (int i = 0; i < n; ++i) {
         const char *name = mxGetFieldNameByNumber(attributes, i);
         std::string text;
-        const mxArray *value = mxGetFieldByNumber(attributes, 0, i);
+        const mxArray *value = mxGetFieldByNumber_730(attributes, 0, i);
         if (value == nullptr || !textOf(value, &text))
             return fail(std::string("The attribute ") + name + " must be a character row.");
         const hid_t type = stringType(text);
