@@ -6,9 +6,8 @@ set(MEX_EXPORTS_MAP ${CMAKE_SOURCE_DIR}/mexhost/exports.map)
 function(velquor_mex_common target)
   set_target_properties(${target} PROPERTIES
     PREFIX ""
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${MEX_EXPORTS_MAP})
+  target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${VELQUOR_MODULE_FLAGS}>")
   target_include_directories(${target} PRIVATE ${MEX_INCLUDES})
   target_link_options(${target} PRIVATE -Wl,--version-script=${MEX_EXPORTS_MAP})
   # With clang's sanitizers the runtime lives in the executable, so a module

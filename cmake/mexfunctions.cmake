@@ -1,6 +1,7 @@
 # Reads cmake/mexfunctions.txt, the list of the MEX-functions that every
 # build shares, into
-#   VELQUOR_MEX_FLAGS, VELQUOR_RELEASE_FLAGS   compiler flags (lists)
+#   VELQUOR_MEX_FLAGS, VELQUOR_RELEASE_FLAGS,
+#   VELQUOR_MODULE_FLAGS                       compiler flags (lists)
 #   MEX_INCLUDES                               header folders, absolute
 #   VELQUOR_MEX_FUNCTIONS                      the names, in the list's order
 #   VELQUOR_MEX_<name>                         the sources of one, absolute
@@ -20,6 +21,8 @@ foreach(line ${lines})
     set(VELQUOR_MEX_FLAGS ${values})
   elseif(key STREQUAL "release")
     set(VELQUOR_RELEASE_FLAGS ${values})
+  elseif(key STREQUAL "module")
+    set(VELQUOR_MODULE_FLAGS ${values})
   elseif(key STREQUAL "include")
     list(TRANSFORM values PREPEND ${CMAKE_SOURCE_DIR}/)
     set(MEX_INCLUDES ${values})
