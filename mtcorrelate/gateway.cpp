@@ -56,36 +56,49 @@ bool validBins(const mxArray *a, double bins) {
 // the means of the earlier and of the later members of the pairs, less one.
 double ratio(const LagSums &r) { return r.products * r.pairs / (r.early * r.late) - 1.0; }
 
-mxArray *table(const std::vector<LagSums> &rows) {
-    const size_t n = rows.size();
+// A call's results, in module state until they are copied to its outputs:
+// the host may end the call with a long jump from any of its operations,
+// which runs no destructor, so no local owns memory while the host is
+// called. The rows of the whole trace, and G of the pieces (rows by K).
+std::vector<LagSums> wholeRows;
+std::vector<double> pieceG;
+
+// G of each of K equal pieces of the trace (a last partial piece is left
+// out), on the lags of the whole, into pieceG; NaN where a piece is too
+// short for a lag. rowsOf(first, count, maxLag) correlates the bins
+// first .. first+count-1.
+template <typename Correlate>
+void pieces(Correlate rowsOf, int64_t bins, int64_t maxLag, size_t rows, int64_t K) {
+    pieceG.assign(rows * static_cast<size_t>(K), NAN);
+    const int64_t piece = bins / K;
+    if (piece < 2) return;
+    for (int64_t k = 0; k < K; ++k) {
+        double *column = pieceG.data() + k * rows;
+        const std::vector<LagSums> r = rowsOf(k * piece, piece, std::min(maxLag, piece - 1));
+        for (size_t i = 0; i < r.size() && i < rows; ++i) column[i] = ratio(r[i]);
+    }
+}
+
+// The outputs, from the module's results.
+mxArray *table() {
+    const size_t n = wholeRows.size();
     mxArray *r = mxCreateDoubleMatrix_730(n, 6, mxREAL);
     double *p = static_cast<double *>(mxGetData(r));
     for (size_t i = 0; i < n; ++i) {
-        p[i] = static_cast<double>(rows[i].lag);
-        p[i + n] = rows[i].products;
-        p[i + 2 * n] = rows[i].early;
-        p[i + 3 * n] = rows[i].late;
-        p[i + 4 * n] = rows[i].pairs;
-        p[i + 5 * n] = ratio(rows[i]);
+        const LagSums &row = wholeRows[i];
+        p[i] = static_cast<double>(row.lag);
+        p[i + n] = row.products;
+        p[i + 2 * n] = row.early;
+        p[i + 3 * n] = row.late;
+        p[i + 4 * n] = row.pairs;
+        p[i + 5 * n] = ratio(row);
     }
     return r;
 }
 
-// G of each of K equal pieces of the trace (a last partial piece is left
-// out), on the lags of the whole; NaN where a piece is too short for a lag.
-// rowsOf(first, count, maxLag) correlates the bins first .. first+count-1.
-template <typename Correlate>
-mxArray *pieces(Correlate rowsOf, int64_t bins, int64_t maxLag, size_t rows, int64_t K) {
-    mxArray *g = mxCreateDoubleMatrix_730(rows, static_cast<size_t>(K), mxREAL);
-    double *p = static_cast<double *>(mxGetData(g));
-    const int64_t piece = bins / K;
-    for (int64_t k = 0; k < K; ++k) {
-        double *column = p + k * rows;
-        for (size_t i = 0; i < rows; ++i) column[i] = NAN;
-        if (piece < 2) continue;
-        const std::vector<LagSums> r = rowsOf(k * piece, piece, std::min(maxLag, piece - 1));
-        for (size_t i = 0; i < r.size() && i < rows; ++i) column[i] = ratio(r[i]);
-    }
+mxArray *pieceTable(size_t K) {
+    mxArray *g = mxCreateDoubleMatrix_730(wholeRows.size(), K, mxREAL);
+    if (!pieceG.empty()) std::copy(pieceG.begin(), pieceG.end(), static_cast<double *>(mxGetData(g)));
     return g;
 }
 
@@ -120,15 +133,19 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
             mexErrMsgIdAndTxt("velquor:mtcorrelate:data", "Traces of the same length expected.");
     }
 
-    // Host errors are raised outside the handler, so that no C++ object is
-    // left half-unwound by the host's own exception.
+    // The data, read from the host before the correlation; the host is not
+    // called again until the results are in module state and the locals
+    // are gone. Host errors are raised outside the handler, so that no C++
+    // object is left half-unwound by the host's own exception.
+    const double *xv = static_cast<const double *>(mxGetData(x));
+    const double *yv = same ? xv : static_cast<const double *>(mxGetData(y));
+    const size_t nx = mxGetNumberOfElements(x);
+    const size_t ny = same ? nx : mxGetNumberOfElements(y);
     bool outOfMemory = false;
     bool badCounts = false;
     try {
-        const double *xv = static_cast<const double *>(mxGetData(x));
-        const double *yv = same ? xv : static_cast<const double *>(mxGetData(y));
-        const size_t nx = mxGetNumberOfElements(x);
-        const size_t ny = same ? nx : mxGetNumberOfElements(y);
+        wholeRows.clear();
+        pieceG.clear();
         const int64_t n = static_cast<int64_t>(bins);
         const int octave = static_cast<int>(L);
         const int64_t most = static_cast<int64_t>(maxLag);
@@ -138,15 +155,12 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
         const bool dense = !timestamps && (isDense(xv, nx) || (!same && isDense(yv, ny)));
         if (dense) {
             bool valid = true;
-            const std::vector<LagSums> rows = correlateDense(xv, yv, n, octave, most, &valid);
+            wholeRows = correlateDense(xv, yv, n, octave, most, &valid);
             badCounts = !valid;
-            if (!badCounts) {
-                plhs[0] = table(rows);
-                auto rowsOf = [&](int64_t first, int64_t count, int64_t lag) {
-                    return correlateDense(xv + first, yv + first, count, octave, lag);
-                };
-                if (nlhs == 2) plhs[1] = pieces(rowsOf, n, most, rows.size(), K64);
-            }
+            auto rowsOf = [&](int64_t first, int64_t count, int64_t lag) {
+                return correlateDense(xv + first, yv + first, count, octave, lag);
+            };
+            if (!badCounts && nlhs == 2) pieces(rowsOf, n, most, wholeRows.size(), K64);
         } else {
             Stream sx, sy;
             if (timestamps) {
@@ -157,16 +171,14 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
             }
             if (!badCounts) {
                 // The streams are kept for the pieces, given up otherwise.
-                const std::vector<LagSums> rows =
-                    nlhs == 2 ? correlate(sx, sy, same, n, octave, most)
-                              : correlate(std::move(sx), std::move(sy), same, n, octave, most);
-                plhs[0] = table(rows);
+                wholeRows = nlhs == 2 ? correlate(sx, sy, same, n, octave, most)
+                                      : correlate(std::move(sx), std::move(sy), same, n, octave, most);
                 auto rowsOf = [&](int64_t first, int64_t count, int64_t lag) {
                     Stream yk;
                     if (!same) yk = slice(sy, first, count);
                     return correlate(slice(sx, first, count), std::move(yk), same, count, octave, lag);
                 };
-                if (nlhs == 2) plhs[1] = pieces(rowsOf, n, most, rows.size(), K64);
+                if (nlhs == 2) pieces(rowsOf, n, most, wholeRows.size(), K64);
             }
         }
     } catch (const std::bad_alloc &) {
@@ -174,4 +186,6 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
     }
     if (outOfMemory) mexErrMsgIdAndTxt("velquor:mtcorrelate:memory", "Out of memory.");
     if (badCounts) mexErrMsgIdAndTxt("velquor:mtcorrelate:data", "Finite nonnegative counts expected.");
+    plhs[0] = table();
+    if (nlhs == 2) plhs[1] = pieceTable(static_cast<size_t>(K));
 }
