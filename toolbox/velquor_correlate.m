@@ -338,6 +338,17 @@ end
 %! [tau, G] = velquor_correlate (zeros (50, 1), [], 'BinTime', 1);
 %! assert (all (isnan (G)));
 
+%!test
+%! % Options of other numeric classes, in any case, repeated (the last
+%! % holds), give what their plain spelling gives, in doubles.
+%! clear poisdraw; rand ('state', 3); randn ('state', 3);
+%! x = double (poisdraw (single (2 * rand (5000, 1))));
+%! [tau, G] = velquor_correlate (x, [], 'BinTime', 1, 'MaxLag', 300);
+%! for opts = {{'bintime', single(1), 'MAXLAG', int16(300)}, {'BinTime', 1, 'MaxLag', 5, 'MaxLag', 300}, ...
+%!             {'BinTime', 1, 'MaxLag', 300, 'Timestamps', 0, 'LagsPerOctave', int8(8), 'Segments', single(3)}}
+%!   [tau2, G2] = velquor_correlate (x, [], opts{1}{:});
+%!   assert (isa (tau2, 'double') && isequal (tau2, tau) && isequal (G2, G));
+%! end
 %!error <'BinTime' is required> velquor_correlate (1:10, [])
 %!error id=velquor:velquor_correlate:LagsPerOctave velquor_correlate (1:10, [], 'BinTime', 1, 'LagsPerOctave', 4)
 %!error id=velquor:velquor_correlate:LagsPerOctave velquor_correlate (1:10, [], 'BinTime', 1, 'LagsPerOctave', struct ())
