@@ -284,18 +284,6 @@ void *mxGetData(const mxArray *a) {
     return m->real.empty() ? nullptr : m->real.data();
 }
 
-mxChar *mxGetChars(const mxArray *a) {
-    note("mxGetChars");
-    mxArray *m = const_cast<mxArray *>(checked(a, "mxGetChars"));
-    return m->cls != mxCHAR_CLASS || m->real.empty() ? nullptr : reinterpret_cast<mxChar *>(m->real.data());
-}
-
-mxLogical *mxGetLogicals(const mxArray *a) {
-    note("mxGetLogicals");
-    mxArray *m = const_cast<mxArray *>(checked(a, "mxGetLogicals"));
-    return m->cls != mxLOGICAL_CLASS || m->real.empty() ? nullptr : reinterpret_cast<mxLogical *>(m->real.data());
-}
-
 mxArray *mxGetCell_730(const mxArray *a, mwIndex i) {
     note("mxGetCell_730");
     const mxArray *c = checked(a, "mxGetCell_730");

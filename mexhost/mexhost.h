@@ -61,8 +61,6 @@ extern "C" {
 typedef struct mxArray_tag mxArray;
 typedef size_t mwSize;
 typedef size_t mwIndex;
-typedef char16_t mxChar;
-typedef bool mxLogical;
 
 typedef enum {
     mxUNKNOWN_CLASS = 0,
@@ -119,8 +117,6 @@ MEXHOST_API mxArray *mxCreateDoubleMatrix_730(mwSize m, mwSize n, mxComplexity c
 MEXHOST_API mxArray *mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity complexity);
 MEXHOST_API mxArray *mxCreateString(const char *text);
 MEXHOST_API void *mxGetData(const mxArray *a);
-MEXHOST_API mxChar *mxGetChars(const mxArray *a);
-MEXHOST_API mxLogical *mxGetLogicals(const mxArray *a);
 MEXHOST_API void mxDestroyArray(mxArray *a);
 // libmx: cells, structs and text; a string of mxArrayToString is the
 // caller's, given back with mxFree
