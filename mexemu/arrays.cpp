@@ -58,6 +58,20 @@ void freeArray(mxArray *a) {
     }
 }
 
+void freeTree(mxArray *a) {
+    if (a == nullptr || host().live.count(a) == 0) return;
+    const std::vector<mxArray *> held = a->elements;
+    freeArray(a);
+    for (mxArray *e : held)
+        if (e != nullptr && e->container == a) freeTree(e);
+}
+
+void handOver(mxArray *a) {
+    a->owner = 0;
+    for (mxArray *e : a->elements)
+        if (e != nullptr && e->container == a) handOver(e);
+}
+
 std::string describe(const mxArray *a) {
     std::ostringstream s;
     s << "array #" << a->serial << " (class " << a->cls << ", ";
@@ -284,6 +298,79 @@ void *mxGetData(const mxArray *a) {
     return m->real.empty() ? nullptr : m->real.data();
 }
 
+mxArray *mxCreateLogicalArray_730(mwSize ndim, const mwSize *dims) {
+    note("mxCreateLogicalArray_730");
+    return newArray(mxLOGICAL_CLASS, std::vector<size_t>(dims, dims + ndim), false, creator());
+}
+
+mxArray *mxCreateCellMatrix_730(mwSize m, mwSize n) {
+    note("mxCreateCellMatrix_730");
+    mxArray *a = newArray(mxCELL_CLASS, {m, n}, false, creator());
+    a->elements.assign(numberOfElements(a), nullptr);
+    return a;
+}
+
+mxArray *mxCreateStructMatrix_730(mwSize m, mwSize n, int nfields, const char **names) {
+    note("mxCreateStructMatrix_730");
+    mxArray *a = newArray(mxSTRUCT_CLASS, {m, n}, false, creator());
+    for (int f = 0; f < nfields; ++f) a->fields.push_back(names[f]);
+    a->elements.assign(numberOfElements(a) * a->fields.size(), nullptr);
+    return a;
+}
+
+// Puts value in slot i of container c (a cell's element or a struct's
+// field of an element). What the slot held before is the deliverable's
+// again, to destroy or to leak, as in the host.
+static void holdIn(mxArray *c, size_t i, mxArray *value, const char *op) {
+    if (value != nullptr) {
+        checked(value, op);
+        if (value->owner == 0) problem(std::string(op) + " of an array the call did not make");
+        if (value->container != nullptr) problem(std::string(op) + " of an array held elsewhere already");
+        value->container = c;
+    }
+    mxArray *old = c->elements[i];
+    if (old != nullptr && old != value && old->container == c) old->container = nullptr;
+    c->elements[i] = value;
+}
+
+void mxSetCell_730(mxArray *a, mwIndex i, mxArray *value) {
+    note("mxSetCell_730");
+    mxArray *c = const_cast<mxArray *>(checked(a, "mxSetCell_730"));
+    if (c->cls != mxCELL_CLASS || i >= c->elements.size()) {
+        problem("mxSetCell_730 outside a cell");
+        return;
+    }
+    holdIn(c, i, value, "mxSetCell_730");
+}
+
+int mxAddField(mxArray *a, const char *name) {
+    note("mxAddField");
+    mxArray *s = const_cast<mxArray *>(checked(a, "mxAddField"));
+    if (s->cls != mxSTRUCT_CLASS || name == nullptr ||
+        std::find(s->fields.begin(), s->fields.end(), name) != s->fields.end())
+        return -1;
+    const size_t nf = s->fields.size();
+    std::vector<mxArray *> elements;
+    for (size_t i = 0; i < numberOfElements(s); ++i) {
+        elements.insert(elements.end(), s->elements.begin() + i * nf, s->elements.begin() + (i + 1) * nf);
+        elements.push_back(nullptr);
+    }
+    s->elements.swap(elements);
+    s->fields.push_back(name);
+    return static_cast<int>(nf);
+}
+
+void mxSetFieldByNumber_730(mxArray *a, mwIndex i, int field, mxArray *value) {
+    note("mxSetFieldByNumber_730");
+    mxArray *s = const_cast<mxArray *>(checked(a, "mxSetFieldByNumber_730"));
+    const size_t nf = s->fields.size();
+    if (s->cls != mxSTRUCT_CLASS || field < 0 || static_cast<size_t>(field) >= nf || i >= numberOfElements(s)) {
+        problem("mxSetFieldByNumber_730 outside a struct");
+        return;
+    }
+    holdIn(s, i * nf + field, value, "mxSetFieldByNumber_730");
+}
+
 mxArray *mxGetCell_730(const mxArray *a, mwIndex i) {
     note("mxGetCell_730");
     const mxArray *c = checked(a, "mxGetCell_730");
@@ -348,8 +435,12 @@ void mxDestroyArray(mxArray *a) {
         problem("destroyed an input of the call");
         return;
     }
+    if (a->container != nullptr) {
+        problem("destroyed an array that a cell or a struct holds");
+        return;
+    }
     if (host().result) host().result->destroyed.push_back(a);
-    freeArray(a);
+    freeTree(a);
 }
 
 }  // extern "C"

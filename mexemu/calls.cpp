@@ -288,17 +288,18 @@ CallResult call(Module &m, int nlhs, const std::vector<mxArray *> &inputs) {
     // Arrays this call created: outputs go to the test, persistent ones stay
     // with the deliverable, the rest are leaks (discarded silently when the
     // call failed, as the host does).
+    // An array in a cell or a struct goes with its container.
     for (mxArray *a : h.createdInCall) {
-        if (h.live.count(a) == 0 || a->persistent) continue;
+        if (h.live.count(a) == 0 || a->persistent || a->container != nullptr) continue;
         bool isOutput = false;
         for (mxArray *o : plhs) isOutput = isOutput || o == a;
         if (r.failed) {
-            freeArray(a);
+            freeTree(a);
         } else if (isOutput) {
-            a->owner = 0;
+            handOver(a);
         } else {
             problem("leaked " + describe(a));
-            freeArray(a);
+            freeTree(a);
         }
     }
     if (!r.failed) {

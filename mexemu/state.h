@@ -21,6 +21,9 @@ struct mxArray_tag {
     // element's fields in the order of fields; null where unset.
     std::vector<mxArray_tag *> elements;
     std::vector<std::string> fields;
+    // The cell or struct of the deliverable's that holds this array: it
+    // goes where its container goes.
+    mxArray_tag *container = nullptr;
     bool persistent = false;
     bool destroyed = false;
     int owner = 0;  // module id of the call that created it; 0 for the test
@@ -52,6 +55,10 @@ void note(const char *op);
 void problem(const std::string &what);
 mxArray *newArray(mxClassID cls, const std::vector<size_t> &dims, bool complex, int owner);
 void freeArray(mxArray *a);
+// freeArray of a and of every array its cells or fields hold.
+void freeTree(mxArray *a);
+// An output of a call: a and what it holds become the test's.
+void handOver(mxArray *a);
 size_t numberOfElements(const mxArray *a);
 std::string describe(const mxArray *a);
 std::string textOf(const mxArray *a);

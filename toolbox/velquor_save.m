@@ -4,14 +4,15 @@
 % version 7, which MATLAB, Octave and SciPy's @code{scipy.io.loadmat} read.
 %
 % Each field of @var{S} becomes one variable of the file: @code{Counts},
-% @code{Timestamps} (a cell, one column per channel), @code{BinTime} and
+% @code{Timestamps} (a cell, one column per channel), @code{Molecule} (the
+% emitter of each photon, a cell like @code{Timestamps}), @code{BinTime} and
 % the record @code{Experiment}, @code{Seed}, @code{Version}, @code{Date},
 % @code{Host} and @code{Options}.  A file cannot hold a function, so the
 % profile's evaluator @code{Experiment.Profile.Eval} is stored as its text;
 % @code{velquor_load} makes the Gaussian profiles whole again.
 %
 % @example
-% prof = velquor_profile ('gaussian2d', 0.3);
+% prof = velquor_profile ('Kind', 'gaussian2d', 'W0', 0.3);
 % sp = velquor_species ('D', 100, 'Count', 1, 'Brightness', 1e5);
 % ex = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, ...
 %                          'Duration', 0.01, 'Profile', prof, 'Species', sp);
@@ -31,7 +32,9 @@ function velquor_save (file, S)
   if (~ (ischar (file) && isrow (file)))
     error ('velquor:velquor_save:file', '%s: FILE must be a file name', me);
   end
-  if (~ (isstruct (S) && isscalar (S) && all (isfield (S, result_fields ()))))
+  % A result made before the emitters were recorded has no Molecule.
+  needed = setdiff (result_fields (), {'Molecule'});
+  if (~ (isstruct (S) && isscalar (S) && all (isfield (S, needed))))
     error ('velquor:velquor_save:S', '%s: S must be a result of velquor_simulate', me);
   end
   f = S.Experiment.Profile.Eval;

@@ -16,18 +16,31 @@
 % units of @code{/photon_data/timestamps_specs/timestamps_unit} seconds),
 % @code{/photon_data/detectors} (uint8) and
 % @code{/photon_data/measurement_specs} (@code{measurement_type}
-% @code{'smFRET'} with the donor in @code{detectors_specs/spectral_ch1}
-% and the acceptor in @code{spectral_ch2} for two channels,
-% @code{'generic'} for one); @code{/setup} (@code{num_pixels},
-% @code{num_spots}, @code{num_spectral_ch}, @code{num_polarization_ch},
+% @code{'smFRET'} for two channels, @code{'generic'} for one, and
+% @code{detectors_specs} with the donor, or the only channel, in
+% @code{spectral_ch1} and the acceptor in @code{spectral_ch2});
+% @code{/setup} (@code{num_pixels}, @code{num_spots},
+% @code{num_spectral_ch}, @code{num_polarization_ch},
 % @code{num_split_ch}, @code{modulated_excitation},
 % @code{excitation_alternated}, @code{excitation_cw}, @code{lifetime} and
 % @code{detectors/id}, with @code{detectors/counts}); @code{/identity}
 % (format name, version and address, the software and its version, the
 % creation time, the file's name); and @code{/provenance} (the simulation's
-% software, version and date).  The simulation's parameters (seed, step,
-% cylinder, species, background) go to @code{/user/velquor}, the place
-% the format keeps for data of one's own.
+% software, version and date).  Where @var{S} has @code{Molecule},
+% @code{/photon_data/particles} (uint32) holds the molecule that emitted
+% each photon, 0 for background.
+%
+% Every group and dataset carries the attribute @code{TITLE}, the format's
+% description of the field, and every scalar dataset @code{FLAVOR} =
+% @qcode{'python'}, as the format's validator and PyTables-based readers
+% expect.  Counts, sizes and the seed are stored as integers.
+%
+% @code{/user/velquor}, the place the format keeps for data of one's own,
+% holds everything needed to run the simulation again: @code{seed}
+% (int64), @code{version}, @code{date}, @code{host}, @code{engine},
+% @code{options} (the options of @code{velquor_simulate}),
+% @code{experiment} (with @code{profile} and @code{species}), and
+% @code{particles}, a note on what @code{/photon_data/particles} means.
 %
 % Options:
 % @table @code
@@ -42,8 +55,14 @@
 % written to @code{/identity/author} when given.
 % @end table
 %
+% Where the MEX-function @code{photonhdf5} is not built (the Windows
+% release has no HDF5 library), the error
+% @code{velquor:velquor_write_photon_hdf5:unavailable} says so: save the
+% result with @code{velquor_save} instead, or write the file with Octave on
+% Linux.
+%
 % @example
-% prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+% prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 % sp = velquor_species ('D', 100, 'Count', 2, 'Brightness', 2e5, 'Efficiency', 0.4);
 % ex = velquor_experiment ('Radius', 1, 'Length', 3, 'Step', 1e-5, ...
 %                          'Duration', 0.5, 'Profile', prof, 'Species', sp);
@@ -52,7 +71,7 @@
 % velquor_write_photon_hdf5 (file, S, 'Description', 'two molecules at E = 0.4');
 % delete (file);
 % @end example
-% @seealso{velquor_simulate, velquor_save}
+% @seealso{velquor_read_photon_hdf5, velquor_simulate, velquor_save}
 % @end deftypefn
 
 function velquor_write_photon_hdf5 (file, S, varargin)
@@ -68,11 +87,16 @@ function velquor_write_photon_hdf5 (file, S, varargin)
   require (r.TimestampsUnit, 'TimestampsUnit', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
   require (r.Description, 'Description', {'char'}, {}, me);
   require (r.Author, 'Author', {'char'}, {}, me);
+  if (exist ('photonhdf5') ~= 3)
+    error ('velquor:velquor_write_photon_hdf5:unavailable', ...
+           ['%s: the MEX-function photonhdf5 is not built here (the Windows release has no HDF5 ' ...
+            'library): save with velquor_save, or write the file with Octave on Linux'], me);
+  end
   unit = double (r.TimestampsUnit);
   ex = S.Experiment;
   channels = numel (S.Timestamps);
 
-  [ticks, detectors, counts] = merged_ticks (S.Timestamps, unit, me);
+  [ticks, detectors, counts, particles] = merged_ticks (S, unit, me);
   description = r.Description;
   if (isempty (description))
     description = describe (ex, channels);
@@ -84,12 +108,18 @@ function velquor_write_photon_hdf5 (file, S, varargin)
   pd.timestamps = {ticks};
   pd.timestamps_specs.timestamps_unit = unit;
   pd.detectors = {detectors};
+  if (~ isempty (particles))
+    pd.particles = {particles};
+  end
   if (channels == 2)
     pd.measurement_specs.measurement_type = 'smFRET';
-    pd.measurement_specs.detectors_specs.spectral_ch1 = {uint8(0)};
-    pd.measurement_specs.detectors_specs.spectral_ch2 = {uint8(1)};
   else
     pd.measurement_specs.measurement_type = 'generic';
+  end
+  % The field's loaders read detectors_specs whatever the measurement.
+  pd.measurement_specs.detectors_specs.spectral_ch1 = {uint8(0)};
+  if (channels == 2)
+    pd.measurement_specs.detectors_specs.spectral_ch2 = {uint8(1)};
   end
   tree.photon_data = pd;
 
@@ -122,13 +152,15 @@ function velquor_write_photon_hdf5 (file, S, varargin)
   tree.identity = id;
 
   prov.software = 'Velquor simulator (velquor_simulate)';
-  prov.software_version = field_or (S, 'Version', '');
+  prov.software_version = text_or (S, 'Version');
   prov.creation_time = date_text (field_or (S, 'Date', ''));
   tree.provenance = prov;
 
-  tree.user.velquor = parameters (S, ex);
+  [tree.user.velquor, own] = record (S, ex);
+  own = [{'/user', 'Data of the software that wrote the file, outside the format''s own fields.'}; own];
 
-  photonhdf5 (file, tree, struct ('format_name', 'Photon-HDF5', 'format_version', '0.5'));
+  titles = titles_of (tree, '', own);
+  photonhdf5 (file, tree, struct ('format_name', 'Photon-HDF5', 'format_version', '0.5'), titles);
 end
 
 function check_simulation (S, me)
@@ -142,13 +174,35 @@ function check_simulation (S, me)
   require_timestamps (S, me);
 end
 
+% The emitter of each photon, one cell per channel, when S has them.
+function molecule = emitters (S, counts, me)
+  molecule = {};
+  if (~ isfield (S, 'Molecule') || isempty (S.Molecule))
+    return;
+  end
+  M = S.Molecule;
+  ok = iscell (M) && numel (M) == numel (counts) ...
+       && all (cellfun (@(m) isnumeric (m) && isreal (m) && (isvector (m) || isempty (m)), M(:)'));
+  ok = ok && isequal (cellfun (@numel, M(:)'), counts) ...
+       && all (cellfun (@(m) all (m(:) >= 0 & m(:) < 2^32 & m(:) == round (m(:))), M(:)'));
+  if (~ ok)
+    error ('velquor:velquor_write_photon_hdf5:S', ...
+           '%s: S.Molecule must hold one whole number from 0 up for each photon of S.Timestamps', me);
+  end
+  molecule = M;
+end
+
 % All photons on one clock: whole ticks of UNIT, sorted, with the detector
-% of each (0 for the first channel), and the photons of each channel.
-function [ticks, detectors, counts] = merged_ticks (timestamps, unit, me)
+% of each (0 for the first channel), the photons of each channel, and the
+% emitter of each photon (empty when S has none).
+function [ticks, detectors, counts, particles] = merged_ticks (S, unit, me)
+  timestamps = S.Timestamps;
   channels = numel (timestamps);
   counts = cellfun (@numel, timestamps(:)');
+  molecule = emitters (S, counts, me);
   t = zeros (sum (counts), 1);
   detectors = zeros (sum (counts), 1, 'uint8');
+  particles = zeros (sum (counts), 1, 'uint32');
   at = 0;
   for c = 1:channels
     tc = timestamps{c};
@@ -157,6 +211,9 @@ function [ticks, detectors, counts] = merged_ticks (timestamps, unit, me)
     end
     t(at + 1:at + numel (tc)) = double (tc(:));
     detectors(at + 1:at + numel (tc)) = c - 1;
+    if (~ isempty (molecule))
+      particles(at + 1:at + numel (tc)) = molecule{c}(:);
+    end
     at = at + numel (tc);
   end
   ticks = round (t / unit);
@@ -169,6 +226,11 @@ function [ticks, detectors, counts] = merged_ticks (timestamps, unit, me)
   [ticks, order] = sort (ticks);
   ticks = int64 (ticks);
   detectors = detectors(order);
+  if (isempty (molecule))
+    particles = [];
+  else
+    particles = particles(order);
+  end
 end
 
 function name = absolute (file)
@@ -185,30 +247,144 @@ function text = describe (ex, channels)
                   sum ([sp.Count]), ex.Radius, ex.Length, ex.Step, ex.Duration, channels);
 end
 
-function p = parameters (S, ex)
-  p.seed = double (field_or (S, 'Seed', NaN));
-  p.host = field_or (S, 'Host', '');
-  p.radius = double (ex.Radius);
-  p.length = double (ex.Length);
-  p.step = double (ex.Step);
-  p.duration = double (ex.Duration);
-  p.background = {double(ex.Background)};
-  sp = ex.Species;
-  p.species_D = {[sp.D]};
-  p.species_count = {[sp.Count]};
-  p.species_brightness = {[sp.Brightness]};
-  % A species without an efficiency counts as E = 0 in two channels.
-  E = arrayfun (@(s) efficiency (s), sp);
-  p.species_efficiency = {E};
-  if (~ ischar (p.host))
-    p.host = '';
+% /user/velquor: the simulation's record, with the titles of its nodes.
+function [p, titles] = record (S, ex)
+  at = '/user/velquor';
+  titles = {at, 'The Velquor simulation that made these photons: enough to run it again.'};
+  seed = field_or (S, 'Seed', -1);
+  if (~ (isnumeric (seed) && isscalar (seed) && isreal (seed) && seed == round (seed)))
+    seed = -1;
+  end
+  p.seed = int64 (seed);
+  titles(end+1, :) = {[at '/seed'], 'Seed of velquor_simulate (-1: not recorded).'};
+  p.version = text_or (S, 'Version');
+  titles(end+1, :) = {[at '/version'], 'Version of the Velquor package that simulated.'};
+  p.date = date_text (field_or (S, 'Date', ''));
+  titles(end+1, :) = {[at '/date'], 'Date and time of the simulation.'};
+  p.host = text_or (S, 'Host');
+  titles(end+1, :) = {[at '/host'], 'The host that ran the simulation.'};
+  opt = field_or (S, 'Options', struct ());
+  if (~ isstruct (opt) || ~ isscalar (opt))
+    opt = struct ();
+  end
+  p.engine = 'host';
+  if (isfield (opt, 'Engine') && ischar (opt.Engine) && ~ isempty (opt.Engine))
+    p.engine = opt.Engine;
+  end
+  titles(end+1, :) = {[at '/engine'], 'The engine that simulated (velquor_simulate''s option Engine).'};
+  [p.options, t] = fields_of (opt, [at '/options'], 'Option %s of velquor_simulate.');
+  titles = [titles; {[at '/options'], 'The options velquor_simulate ran with.'}; t];
+  e = ex;
+  if (isfield (e, 'Profile'))
+    e = rmfield (e, 'Profile');
+  end
+  if (isfield (e, 'Species'))
+    e = rmfield (e, 'Species');
+  end
+  [p.experiment, t] = fields_of (e, [at '/experiment'], 'Field %s of the experiment (velquor_experiment).');
+  titles = [titles; {[at '/experiment'], 'The experiment (velquor_experiment): cylinder and lengths in um, times in s, rates in 1/s.'}; t];
+  if (isfield (ex, 'Profile'))
+    prof = ex.Profile;
+    % A Gaussian is whole again from its kind and radii; a custom profile
+    % keeps the text of its function.
+    if (isfield (prof, 'Kind') && any (strcmp (prof.Kind, {'gaussian3d', 'gaussian2d'})) && isfield (prof, 'Eval'))
+      prof = rmfield (prof, 'Eval');
+    end
+    [p.experiment.profile, t] = fields_of (prof, [at '/experiment/profile'], 'Field %s of the profile (velquor_profile).');
+    titles = [titles; {[at '/experiment/profile'], 'The detection profile (velquor_profile); eval is the text of a custom one.'}; t];
+  end
+  if (isfield (ex, 'Species'))
+    [p.experiment.species, t] = species_of (ex.Species, [at '/experiment/species']);
+    titles = [titles; {[at '/experiment/species'], 'The species (velquor_species), one element per species; NaN: no efficiency.'}; t];
+  end
+  p.particles = ['/photon_data/particles: the molecule that emitted each photon, numbered from 1 ' ...
+                 'over the species in order (the first Count molecules are of species 1, and so ' ...
+                 'on); 0 for background'];
+  titles(end+1, :) = {[at '/particles'], 'What /photon_data/particles holds.'};
+end
+
+% Counts and sizes are whole numbers; every other number is a double.
+function yes = integral (name)
+  yes = any (strcmp (name, {'Steps', 'BinSteps', 'Channels', 'Count', 'Seed', 'Workers', ...
+                            'Cluster', 'Threads', 'Segments'}));
+end
+
+% The fields of a scalar struct that a file can hold, under names in the
+% file's style (BinSteps as bin_steps); a function is kept as its text.
+function [g, titles] = fields_of (s, at, what)
+  g = struct ();
+  titles = cell (0, 2);
+  for f = fieldnames (s)'
+    v = s.(f{1});
+    name = lower (regexprep (f{1}, '(?<=[a-z0-9])([A-Z])', '_$1'));
+    if (isa (v, 'function_handle'))
+      v = func2str (v);
+    end
+    if (ischar (v) && (isrow (v) || isempty (v)))
+      g.(name) = reshape (v, 1, []);
+    elseif (islogical (v) && isscalar (v))
+      g.(name) = v;
+    elseif ((isnumeric (v) || islogical (v)) && isreal (v) && isvector (v) && ~ isempty (v))
+      if (integral (f{1}) && all (v == round (v)))
+        v = int64 (v);
+      else
+        v = double (v);
+      end
+      if (isscalar (v))
+        g.(name) = v;
+      else
+        g.(name) = {v(:)'};
+      end
+    else
+      continue;                    % empty, or nothing a file holds (connections)
+    end
+    titles(end+1, :) = {[at '/' name], sprintf(what, f{1})};
   end
 end
 
-function E = efficiency (s)
-  E = s.Efficiency;
-  if (isempty (E) || isnan (E))
-    E = 0;
+function [g, titles] = species_of (sp, at)
+  g = struct ();
+  titles = cell (0, 2);
+  for f = fieldnames (sp)'
+    v = arrayfun (@(s) number_or_nan (s.(f{1})), sp);
+    name = lower (regexprep (f{1}, '(?<=[a-z0-9])([A-Z])', '_$1'));
+    if (integral (f{1}) && all (v == round (v)))
+      g.(name) = {int64(v(:)')};
+    else
+      g.(name) = {double(v(:)')};
+    end
+    titles(end+1, :) = {[at '/' name], sprintf('Field %s of each species.', f{1})};
+  end
+end
+
+function v = number_or_nan (v)
+  if (~ (isnumeric (v) && isscalar (v) && isreal (v)))
+    v = NaN;
+  end
+end
+
+% The title of every node of TREE: the format's description, or for the
+% nodes of /user our own (OWN, paths and texts).
+function titles = titles_of (tree, at, own)
+  if (isempty (at))
+    titles = {'/', photon_hdf5_title('/')};
+  else
+    titles = cell (0, 2);
+  end
+  for f = fieldnames (tree)'
+    path = [at '/' f{1}];
+    text = photon_hdf5_title (path);
+    if (isempty (text))
+      k = find (strcmp (own(:, 1), path), 1);
+      if (isempty (k))
+        error ('velquor:velquor_write_photon_hdf5:title', 'velquor_write_photon_hdf5: no title for %s', path);
+      end
+      text = own{k, 2};
+    end
+    titles(end+1, :) = {path, text};
+    if (isstruct (tree.(f{1})))
+      titles = [titles; titles_of(tree.(f{1}), path, own)];
+    end
   end
 end
 
@@ -217,6 +393,14 @@ function v = field_or (S, name, default)
   if (isfield (S, name) && ~ isempty (S.(name)))
     v = S.(name);
   end
+end
+
+function text = text_or (S, name)
+  text = field_or (S, name, '');
+  if (~ (ischar (text) && (isrow (text) || isempty (text))))
+    text = '';
+  end
+  text = reshape (text, 1, []);
 end
 
 function text = date_text (d)

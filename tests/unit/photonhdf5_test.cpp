@@ -1,10 +1,12 @@
 // The MEX-function photonhdf5 on the host emulation: a tree of every kind
-// of field it writes, read back with the HDF5 C library, and the calls it
-// refuses before it reads anything.
+// of field it writes, read back with the HDF5 C library and with its own
+// reading (the structs, cells and arrays it makes go out as one tree), and
+// the calls it refuses before it reads anything.
 #include <hdf5.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -76,11 +78,45 @@ TEST_F(PhotonHdf5, WritesGroupsStringsScalarsVectorsAndAttributes) {
     EXPECT_GE(attr, 0);
     H5Aclose(attr);
     H5Fclose(file);
+
+    // Read back by the MEX-function: groups as structs, strings as rows,
+    // vectors as columns, the root's attributes as a struct.
+    const emu::CallResult r = ok(2, {emu::makeString(name)});
     remove(name.c_str());
+    const mxArray *back = r.outputs[0];
+    ASSERT_TRUE(mxIsStruct(back));
+    std::vector<std::string> fields;
+    for (int f = 0; f < mxGetNumberOfFields(back); ++f) fields.push_back(mxGetFieldNameByNumber(back, f));
+    std::sort(fields.begin(), fields.end());
+    EXPECT_EQ(fields, (std::vector<std::string>{"alternated", "detectors", "setup", "timestamps"}));
+    auto field = [](const mxArray *s, const std::string &n) -> const mxArray * {
+        for (int f = 0; f < mxGetNumberOfFields(s); ++f)
+            if (n == mxGetFieldNameByNumber(s, f)) return mxGetFieldByNumber_730(s, 0, f);
+        return nullptr;
+    };
+    const mxArray *stamps = field(back, "timestamps");
+    ASSERT_NE(stamps, nullptr);
+    EXPECT_EQ(emu::dimensions(stamps), (std::vector<size_t>{3, 1}));
+    EXPECT_EQ(std::vector<double>(static_cast<const double *>(mxGetData(stamps)),
+                                  static_cast<const double *>(mxGetData(stamps)) + 3),
+              (std::vector<double>{1, 2, 5}));
+    const mxArray *setupBack = field(back, "setup");
+    ASSERT_TRUE(setupBack != nullptr && mxIsStruct(setupBack));
+    const mxArray *label = field(setupBack, "label");
+    ASSERT_TRUE(label != nullptr && mxIsChar(label));
+    char *text = mxArrayToString(label);
+    EXPECT_STREQ(text, "FRET");
+    mxFree(text);
+    EXPECT_TRUE(mxIsLogical(field(back, "alternated")));
+    const mxArray *format = field(r.outputs[1], "format_name");
+    ASSERT_NE(format, nullptr);
+    text = mxArrayToString(format);
+    EXPECT_STREQ(text, "Photon-HDF5");
+    mxFree(text);
 }
 
 TEST_F(PhotonHdf5, RefusesAnotherNumberOfArgumentsOrAnOutput) {
-    emu::CallResult r = call(0, {emu::makeString("x.h5")});
+    emu::CallResult r = call(0, {emu::makeString("x.h5"), emu::makeStruct({})});
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(r.errorId, "velquor:photonhdf5:inputs");
     r = call(1, {emu::makeString("x.h5"), emu::makeStruct({}), emu::makeStruct({})});
