@@ -64,6 +64,7 @@ out=$(cd "$out" && pwd)
 tar -C "$stage" --sort=name --owner=0 --group=0 --numeric-owner -czf "$out/$name.tar.gz" "$name"
 echo "$out/$name.tar.gz"
 
+if [ "$windows" = no ]; then exit 0; fi
 # The Windows zip needs CMake, both MinGW-w64 toolchains and pefile (the
 # check of the DLLs).
 missing=()
@@ -74,7 +75,6 @@ for prefix in i686-w64-mingw32 x86_64-w64-mingw32; do
   done
 done
 /usr/bin/python3 -c "import pefile" 2>/dev/null || missing+=(python3-pefile)
-if [ "$windows" = no ]; then exit 0; fi
 if [ ${#missing[@]} -ne 0 ]; then
   if [ "$windows" = yes ]; then
     echo "dist.sh: the Windows zip needs ${missing[*]}: run scripts/install-deps.sh" >&2
