@@ -62,8 +62,9 @@ want = [want(:, 1, 1), want(:, 2, 2), want(:, 1, 2)];
 printf ('%8s %10s %10s %10s\n', 'lag', 'donor', 'acceptor', 'cross');
 printf ('%8d %10.4f %10.4f %10.4f\n', [lags, G ./ want - 1]');
 assert (all (abs (G(:) ./ want(:) - 1) < 0.08), 'the simulation is off the theory by more than 8%');
-% The kinetics lower the cross-correlation below the diffusion's.
-Th = velquor_state_theory (st);
-assert (Th.Amplitude(1, 2) < 0 && all (G(:, 3) < want(:, 3) ./ (1 + Th.Amplitude(1, 2) * exp (-Th.Rates * lags * dt)) ...
-                                                 * 0.95));
+% The kinetics lower the cross-correlation below that of molecules of the
+% same mean brightness without states.
+ex.Species = rmfield (sp, 'States');
+plain = velquor_theory (ex).Correlation (lags * dt);
+assert (all (G(:, 3) < 0.95 * plain(:, 1, 2)), 'the cross-correlation is not lowered by the kinetics');
 disp ('test_state_correlation: passed');
