@@ -444,6 +444,15 @@ end
 %! assert (fit.Model (t), G, 1e-8);
 %! fit = velquor_fit_fcs (t, G, 'Profile', prof3, 'Model', 'kinetic', 'Offset', [-0.02 -0.01 -0.015]);
 %! assert ([fit.Rate, fit.Offsetse], [3000, 0 0 0], 1e-6 * [3000, 1 1 1]);
+%! % The same states in an experiment with background in both channels:
+%! % velquor_theory's three curves, fitted, give the rate and amplitudes.
+%! sp = velquor_species ('D', 100, 'Count', 3, 'Brightness', 1e5, 'Efficiency', 0.6);
+%! sp.States = st;
+%! ex = velquor_experiment ('Radius', 1, 'Length', 5, 'Step', 4e-6, 'Duration', 1, 'Profile', prof3, ...
+%!                          'Species', sp, 'Background', [2e3 5e3]);
+%! G = reshape (velquor_theory (ex).Correlation (t), [], 4)(:, [1 4 3]);
+%! fit = velquor_fit_fcs (t, G, 'Profile', prof3, 'Model', 'kinetic');
+%! assert ([fit.Rate, fit.D, fit.Amplitude], [3000, 100, A], 1e-6 * [3000, 100, 1 1 1]);
 
 %!test
 %! % Noise of a known size: the triplet's and the kinetic fit's parameters
