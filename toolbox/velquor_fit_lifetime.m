@@ -9,9 +9,9 @@
 % @code{TcspcUnit} of a Photon-HDF5 file); for example
 % @code{accumarray (floor (nanotimes / u) + 1, 1, [bins 1])}.  The model
 % of bin k is
-% @example
+% @verbatim
 % m_k = sum_i C_i P_k(tau_i) + b
-% @end example
+% @end verbatim
 % where P_k(tau) is the probability that a photon of a decay of lifetime
 % tau lands in bin k: the nanotime is (g + e) mod T, g drawn from the IRF
 % and e from the exponential, so that decays longer than the period T wrap
