@@ -75,7 +75,7 @@ function fit = velquor_fit_lifetime (counts, unit, varargin)
   if (nargin < 2)
     error ('velquor:velquor_fit_lifetime:nargin', '%s: expected the counts, the bin width and the IRF', me);
   end
-  require (counts, 'counts', {'numeric'}, {'real', 'vector', 'nonnegative', 'finite', 'integer'}, me);
+  require (counts, 'counts', {'numeric'}, {'real', 'vector', 'nonnegative', 'finite'}, me);
   require (unit, 'unit', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
   c = double (counts(:));
   u = double (unit);
@@ -248,3 +248,119 @@ function load_optim ()
     pkg load -nodeps optim
   end
 end
+
+%!shared u, T, mu, sigma, tau, wrapped, k
+%! % 80 MHz, 50 ps bins, a Gaussian IRF of 200 ps at 1.5 ns, tau = 6 ns:
+%! % a sixth of the photons arrive one period or more late.
+%! [u, T, mu, sigma, tau] = deal (50e-12, 12.5e-9, 1.5e-9, 200e-12, 6e-9);
+%! k = (0:249)';
+%! % Theory: the nanotime (g + e) mod T, with y = e mod T of density
+%! % exp(-y/tau)/(tau (1 - exp(-T/tau))) and g within [0, T), has the mean
+%! % mu + <y> - T P(g + y >= T) = mu + tau - T exp(-(T-mu)/tau + sigma^2/(2 tau^2))/(1 - exp(-T/tau)).
+%! wrapped = @(tau) mu + tau - T * exp (-(T - mu) / tau + sigma^2 / (2 * tau^2)) / (1 - exp (-T / tau));
+
+%!test
+%! % The model's bins, computed here independently: for an IRF start s the
+%! % wrapped exponential's share of bin k in closed form, averaged over the
+%! % Gaussian by the trapezoid rule.  A fit of these exact counts returns
+%! % tau, and their mean nanotime is the wrapped mean.
+%! F = @(y) (1 - exp (-y / tau)) / (1 - exp (-T / tau));     % wrapped CDF on [0, T)
+%! s = mu + sigma * linspace (-9, 9, 3601);
+%! w = exp (-((s - mu) / sigma).^2 / 2);
+%! w = w / sum (w);
+%! P = zeros (250, 1);
+%! for i = 1:numel (s)
+%!   a = mod (k * u - s(i), T);
+%!   b = a + u;
+%!   share = F (min (b, T)) - F (a) + (b > T) .* F (max (b - T, 0));
+%!   P = P + w(i) * share;
+%! end
+%! assert (sum (P), 1, 1e-12);
+%! assert (sum (P .* (k + 0.5) * u), wrapped (tau), 1e-4 * tau);
+%! fit = velquor_fit_lifetime (1e6 * P, u, 'IRF', sigma, 'IRFOffset', mu);
+%! assert (fit.Tau, tau, 1e-5 * tau);
+%! assert (fit.Model, 1e6 * P, 1e-5 * max (1e6 * P));
+%! assert (fit.Background < 1e-3 && fit.Deviance < 1e-4 && fit.Converged);
+%! % The same IRF as a table of its bins' shares: exact for an IRF even
+%! % within each bin, within 0.2% here.
+%! irf = diff (0.5 * erfc (-((0:250)' * u - mu) / (sigma * sqrt (2))));
+%! fit = velquor_fit_lifetime (1e6 * P, u, 'IRF', irf);
+%! assert (fit.Tau, tau, 2e-3 * tau);
+
+%!test
+%! % Photons drawn here: their mean nanotime is the wrapped mean, and fits
+%! % on 12 draws recover tau within their errors: the spread of the
+%! % estimates matches the errors from the deviance's curvature.  (With a
+%! % free background, a decay this long against the period is hard to tell
+%! % from it, and the errors grow fivefold.)
+%! rand ('state', 11);
+%! randn ('state', 11);
+%! z = zeros (12, 1);
+%! for i = 1:12
+%!   t = mod (mu + sigma * randn (2e4, 1) - tau * log (rand (2e4, 1)), T);
+%!   if (i == 1)
+%!     assert (abs (mean (t) - wrapped (tau)) < 4 * std (t) / sqrt (numel (t)));
+%!   end
+%!   counts = accumarray (floor (t / u) + 1, 1, [250 1]);
+%!   fit = velquor_fit_lifetime (counts, u, 'IRF', sigma, 'IRFOffset', mu, 'Background', 0);
+%!   z(i) = (fit.Tau - tau) / fit.TauSE;
+%!   assert (fit.TauSE < 0.02 * tau);
+%!   assert (fit.Deviance / fit.DOF > 0.7 && fit.Deviance / fit.DOF < 1.3);
+%! end
+%! assert (max (abs (z)) < 3.5);
+%! assert (mean (z.^2) > 0.3 && mean (z.^2) < 2.2);
+
+%!test
+%! % Two lifetimes, 0.8 and 4 ns, 40% and 60% of the photons; and a
+%! % measured IRF, 3 bins late, whose shift is fitted.
+%! rand ('state', 5);
+%! randn ('state', 5);
+%! n = 2e5;
+%! lifetimes = [0.8e-9 * ones(0.4 * n, 1); 4e-9 * ones(0.6 * n, 1)];
+%! t = mod (mu + sigma * randn (n, 1) - lifetimes .* log (rand (n, 1)), T);
+%! counts = accumarray (floor (t / u) + 1, 1, [250 1]);
+%! fit = velquor_fit_lifetime (counts, u, 'IRF', sigma, 'IRFOffset', mu, 'Components', 2, ...
+%!                             'Background', 0);
+%! assert (abs (fit.Tau - [0.8e-9 4e-9]) < 3.5 * fit.TauSE);
+%! assert (abs (fit.Counts - [0.4 0.6] * n) < 3.5 * fit.CountsSE);
+%! assert (fit.Fractions, fit.Counts / sum (fit.Counts), eps);
+%! assert (fit.Amplitudes, [0.4/0.8 0.6/4] / (0.4/0.8 + 0.6/4), 0.03);
+%! assert ([fit.Background, fit.BackgroundSE, fit.DOF], [0 0 246]);
+%! g = mod (mu - 3 * u + sigma * randn (1e5, 1), T);
+%! irf = accumarray (floor (g / u) + 1, 1, [250 1]);
+%! fit = velquor_fit_lifetime (counts, u, 'IRF', irf, 'Components', 2, 'Shift', 'free', ...
+%!                             'Start', [1e-9 3e-9]);
+%! assert (abs (fit.Shift - 3 * u) < 4 * fit.ShiftSE + 0.05 * u);
+%! assert (abs (fit.Tau - [0.8e-9 4e-9]) < 4 * fit.TauSE);
+
+%!test
+%! % A range of the bins, a longer period, and the excitation's IRF.
+%! rand ('state', 2);
+%! randn ('state', 2);
+%! exc = velquor_excitation ('Kind', 'pulsed', 'RepetitionRate', 1 / T, 'IRF', sigma, 'IRFOffset', mu);
+%! t = mod (mu + sigma * randn (3e4, 1) - 2e-9 * log (rand (3e4, 1)), T);
+%! counts = accumarray (floor (t / u) + 1, 1, [250 1]);
+%! fit = velquor_fit_lifetime (counts(1:200), u, 'IRF', exc, 'Period', T, 'Range', [0 8e-9]);
+%! assert (fit.Bins, 160);
+%! assert (abs (fit.Tau - 2e-9) < 3.5 * fit.TauSE);
+%! assert (size (fit.Model), [200 1]);
+
+%!test
+%! c = ones (10, 1);
+%! cases = {{}, 'IRF'; {'IRF', -1}, 'IRF'; {'IRF', ones(9, 1)}, 'IRF'; {'IRF', 1, 'Period', 5}, 'Period';
+%!          {'IRF', 1, 'Components', 3}, 'Components'; {'IRF', 1, 'Start', [1 2]}, 'Start';
+%!          {'IRF', 1, 'Range', [2 1]}, 'Range'; {'IRF', 1, 'Range', [0 3]}, 'Range';
+%!          {'IRF', 1, 'Background', -1}, 'Background'; {'IRF', 1, 'Shift', 2}, 'Shift';
+%!          {'IRF', 1, 'Shift', 'fixed'}, 'Shift'; {'IRF', 1, 'Bins', 2}, 'options'};
+%! for i = 1:rows (cases)
+%!   try
+%!     velquor_fit_lifetime (c, 1, cases{i, 1}{:});
+%!     error ('accepted case %d', i);
+%!   catch err
+%!     assert (err.identifier, ['velquor:velquor_fit_lifetime:' cases{i, 2}], sprintf ('case %d: %s', i, err.message));
+%!   end
+%! end
+%!error id=velquor:velquor_fit_lifetime:counts velquor_fit_lifetime ([1 -1 2], 1, 'IRF', 1)
+%!error id=velquor:velquor_fit_lifetime:counts velquor_fit_lifetime ([0 0 0], 1, 'IRF', 1)
+%!error id=velquor:velquor_fit_lifetime:unit velquor_fit_lifetime ([1 1 1], 0, 'IRF', 1)
+%!error id=velquor:velquor_fit_lifetime:nargin velquor_fit_lifetime ([1 1 1])
