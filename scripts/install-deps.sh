@@ -9,8 +9,8 @@
 set -euo pipefail
 
 # The Octave flavour: the compiler, CMake, Octave and its headers;
-# gnuplot-nox: Octave's command-line plotting (the FCS example's figure);
-# octave-parallel: parcellfun for the many-molecule example; octave-optim:
+# gnuplot-nox: Octave's command-line plotting (the examples' figures);
+# octave-parallel: parcellfun for the many-process example; octave-optim:
 # the FCS fit; libhdf5-dev: the Photon-HDF5 writer.
 packages=(g++ make cmake octave liboctave-dev gnuplot-nox octave-parallel octave-optim
           libhdf5-dev)

@@ -9,7 +9,7 @@
 % workspace when the function was made are not in the file).
 %
 % @example
-% prof = velquor_profile ('gaussian2d', 0.3);
+% prof = velquor_profile ('Kind', 'gaussian2d', 'W0', 0.3);
 % sp = velquor_species ('D', 100, 'Count', 1, 'Brightness', 1e5);
 % ex = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, ...
 %                          'Duration', 0.01, 'Profile', prof, 'Species', sp);
@@ -46,14 +46,14 @@ function S = velquor_load (file)
   prof = S.Experiment.Profile;
   switch (prof.Kind)
     case 'gaussian3d'
-      S.Experiment.Profile = velquor_profile ('gaussian3d', prof.W0, prof.Z0);
+      S.Experiment.Profile = velquor_profile ('Kind', 'gaussian3d', 'W0', prof.W0, 'Z0', prof.Z0);
     case 'gaussian2d'
-      S.Experiment.Profile = velquor_profile ('gaussian2d', prof.W0);
+      S.Experiment.Profile = velquor_profile ('Kind', 'gaussian2d', 'W0', prof.W0);
   end
 end
 
 %!shared S, file
-%! prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.3, 'Z0', 0.9);
 %! sp = [velquor_species('D', 300, 'Count', 1, 'Brightness', 2e5, 'Efficiency', 0.4), ...
 %!       velquor_species('D', 30, 'Count', 1, 'Brightness', 1e5)];
 %! ex = velquor_experiment ('Radius', 0.7, 'Length', 2, 'Step', 1e-5, 'Duration', 0.05, ...
@@ -84,7 +84,7 @@ end
 %!test
 %! % A custom profile keeps its text, which no later call runs.
 %! C = S;
-%! C.Experiment.Profile = velquor_profile (@(x, y, z) exp (-x.^2 - y.^2 - z.^2));
+%! C.Experiment.Profile = velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) exp (-x.^2 - y.^2 - z.^2));
 %! velquor_save (file, C);
 %! unwind_protect
 %!   T = velquor_load (file);

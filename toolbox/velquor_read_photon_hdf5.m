@@ -39,7 +39,7 @@
 % is ever run.
 %
 % @example
-% prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+% prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 % sp = velquor_species ('D', 100, 'Count', 2, 'Brightness', 2e5, 'Efficiency', 0.4);
 % ex = velquor_experiment ('Radius', 1, 'Length', 3, 'Step', 1e-5, ...
 %                          'Duration', 0.5, 'Profile', prof, 'Species', sp);

@@ -12,7 +12,7 @@
 % @code{velquor_load} makes the Gaussian profiles whole again.
 %
 % @example
-% prof = velquor_profile ('gaussian2d', 0.3);
+% prof = velquor_profile ('Kind', 'gaussian2d', 'W0', 0.3);
 % sp = velquor_species ('D', 100, 'Count', 1, 'Brightness', 1e5);
 % ex = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, ...
 %                          'Duration', 0.01, 'Profile', prof, 'Species', sp);

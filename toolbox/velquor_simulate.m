@@ -51,15 +51,19 @@
 % rounded to single; it is removed again when the call ends, on success
 % and on error alike (after any call @code{exist ('randn')} is 5 again).
 % @code{velquor_check_host} measures the host's generators.
-% @item Counts
-% @qcode{'exact'} (default): exact Poisson counts at any rate.  The
-% photons of a piece of a molecule's walk are one Poisson count of the
-% piece's expectation, drawn by @code{poisdraw} as a sum of parts below
-% 35, and each lies in a step drawn in proportion to the steps'
-% expectations; the bins' counts are then independent and Poisson.
-% @qcode{'design'}: @code{poisdraw} as it is, on each molecule's
+% @item Poisson
+% How the counts are drawn.  @qcode{'exact'} (default): exact Poisson
+% counts at any rate.  The photons of a piece of a molecule's walk are
+% one Poisson count of the piece's expectation, drawn by @code{poisdraw}
+% as a sum of parts below 35, and each lies in a step drawn in proportion
+% to the steps' expectations; the bins' counts are then independent and
+% Poisson.
+% @qcode{'poisdraw'}: @code{poisdraw} as it is, on each molecule's
 % expectation in each bin: from 36 on its normal approximation, truncated
-% toward zero, gives counts half a count low on average.
+% toward zero, gives counts half a count low on average.  The option's
+% old name, @qcode{'Counts'} with @qcode{'exact'} or @qcode{'design'}
+% (now @qcode{'poisdraw'}), still works in this release, with the
+% warning @code{velquor:velquor_simulate:Counts}.
 % @end table
 %
 % @var{S} holds @code{Counts} (bins x channels, double; bin b covers the
@@ -78,7 +82,7 @@
 % pools and the path as they were.
 %
 % @example
-% prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+% prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 % sp = velquor_species ('D', 400, 'Count', 2, 'Brightness', 3e5);
 % ex = velquor_experiment ('Radius', 1, 'Length', 4.5, 'Step', 4e-6, ...
 %                          'Duration', 0.1, 'Profile', prof, 'Species', sp);
@@ -95,14 +99,18 @@ function S = velquor_simulate (ex, varargin)
         {'Radius', 'Length', 'Step', 'Duration', 'BinSteps', 'Profile', 'Species', 'Background'}))))
     error ('velquor:velquor_simulate:ex', '%s: expected an experiment from velquor_experiment', me);
   end
-  % Checked again, so that a struct edited by hand cannot get further.
+  % Checked again, so that a struct edited by hand cannot get further
+  % (its warnings were given where the experiment was made).
+  hush = quiet_door ();
   ex = velquor_experiment ('Radius', ex.Radius, 'Length', ex.Length, 'Step', ex.Step, ...
                            'Duration', ex.Duration, 'BinSteps', ex.BinSteps, ...
                            'Profile', ex.Profile, 'Species', ex.Species, ...
                            'Background', ex.Background);
+  clear hush
   opt = parse_options (me, struct ('Seed', [], 'Output', 'counts', 'Workers', 1, ...
                                    'Cluster', [], 'Progress', 'auto', ...
-                                   'Normals', default_normals (), 'Counts', 'exact'), varargin);
+                                   'Normals', default_normals (), 'Poisson', 'exact', ...
+                                   'Counts', []), varargin);
   if (isempty (opt.Seed))
     opt.Seed = mod (round (rem (now (), 1) * 86400e6), 2^32);
   end
@@ -110,7 +118,13 @@ function S = velquor_simulate (ex, varargin)
   opt.Seed = double (opt.Seed);
   opt.Output = choice (opt.Output, 'Output', {'counts', 'timestamps', 'both'});
   opt.Normals = choice (opt.Normals, 'Normals', {'double', 'host'});
-  opt.Counts = choice (opt.Counts, 'Counts', {'exact', 'design'});
+  if (~ isempty (opt.Counts))
+    warning ('velquor:velquor_simulate:Counts', ...
+             '%s: ''Counts'' is now ''Poisson'' (''exact'' or ''poisdraw''); ''Counts'' goes in the next release', me);
+    opt.Poisson = strrep (lower (choice (opt.Counts, 'Counts', {'exact', 'design'})), 'design', 'poisdraw');
+  end
+  opt = rmfield (opt, 'Counts');
+  opt.Poisson = choice (opt.Poisson, 'Poisson', {'exact', 'poisdraw'});
   require (opt.Workers, 'Workers', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1}, me);
   opt.Workers = double (opt.Workers);
   if (opt.Workers > 1 && isempty (pkg ('list', 'parallel')))
@@ -137,7 +151,7 @@ function S = velquor_simulate (ex, varargin)
   state = {rand('state'), randn('state')};
   restore = onCleanup (@() put_state (state));
   stamps = ~ strcmp (opt.Output, 'counts');
-  work = {'Normals', opt.Normals, 'Counts', opt.Counts, 'Timestamps', stamps};
+  work = {'Normals', opt.Normals, 'Poisson', opt.Poisson, 'Timestamps', stamps};
   [counts, times, who] = molecules (ex, lit, opt, work, show);
   [bg, bgtimes] = background (ex, opt, stamps);
   counts = counts + bg;
@@ -251,7 +265,7 @@ function [counts, times] = background (ex, opt, stamps)
   for done = 0:piece:ex.Steps - 1
     n = min (piece, ex.Steps - done);
     w = repmat (ex.Step, n, 1);
-    if (strcmp (opt.Counts, 'design'))
+    if (strcmp (opt.Poisson, 'poisdraw'))
       got = bin_draws (w, k, ex.Background);
       steps = @() steps_in_bins (got, [], k);
     else
@@ -303,9 +317,9 @@ end
 %! sp = velquor_species ('D', 125, 'Count', 8, 'Brightness', 2e4);
 %! for z0 = [2.5, Inf]
 %!   if (isinf (z0))
-%!     prof = velquor_profile ('gaussian2d', 1);
+%!     prof = velquor_profile ('Kind', 'gaussian2d', 'W0', 1);
 %!   else
-%!     prof = velquor_profile ('gaussian3d', 1, z0);
+%!     prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 1, 'Z0', z0);
 %!   end
 %!   ex = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 15, ...
 %!                            'BinSteps', 4, 'Profile', prof, 'Species', sp, 'Background', 300);
@@ -316,7 +330,7 @@ end
 %! % A custom profile, W = (x^2 + y^2)/2 in a cylinder of radius 1 and
 %! % length 2: 2 int W = pi, and the layer's beta sigma (2 pi R H + pi R^2).
 %! % Without the layer theory is 5% off.
-%! ex.Profile = velquor_profile (@(x, y, z) (x.^2 + y.^2) / 2);
+%! ex.Profile = velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) (x.^2 + y.^2) / 2);
 %! S = velquor_simulate (ex, 'Seed', 1);
 %! layer = beta * sqrt (2.5e-3);
 %! want = (8 * 2e4 * (pi + layer * 5 * pi) / (2 * pi + layer * 6 * pi) / 2 + 300) * 4e-5;
@@ -326,9 +340,9 @@ end
 %! % The photons follow the molecules: per step, the counts' excess
 %! % variance over their mean is Q = B dt (<W^2> - <W>^2)/<W>, from the
 %! % profile's integrals (a small spot, far from the walls).  With exact
-%! % counts in bins of one step, and with 'design' counts in bins of ten steps
+%! % counts in bins of one step, and with poisdraw's counts in bins of ten steps
 %! % whose photons are placed in steps by the timestamps.
-%! prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 %! sp = velquor_species ('D', 100, 'Count', 4, 'Brightness', 2e5);
 %! beta = 1.4603545088095868 / sqrt (2 * pi);
 %! V = 3 * pi + beta * sqrt (2e-3) * 8 * pi;
@@ -340,7 +354,7 @@ end
 %!   if (k == 1)
 %!     n = velquor_simulate (ex, 'Seed', 4).Counts;
 %!   else
-%!     S = velquor_simulate (ex, 'Seed', 4, 'Counts', 'design', 'Output', 'timestamps');
+%!     S = velquor_simulate (ex, 'Seed', 4, 'Poisson', 'poisdraw', 'Output', 'timestamps');
 %!     n = accumarray (ceil (S.Timestamps{1} / 1e-5), 1, [ex.Steps 1]);
 %!   end
 %!   assert (var (n) / mean (n) - 1, Q, 0.06 * Q);
@@ -348,7 +362,7 @@ end
 
 %!test
 %! % The acceptor's share of the photons is E, within its binomial error.
-%! prof = velquor_profile ('gaussian3d', 0.4, 1.2);
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.4, 'Z0', 1.2);
 %! sp = velquor_species ('D', 200, 'Count', 3, 'Brightness', 1e5, 'Efficiency', 0.3);
 %! ex = velquor_experiment ('Radius', 0.8, 'Length', 2, 'Step', 1e-5, 'Duration', 2, ...
 %!                          'Profile', prof, 'Species', sp);
@@ -363,16 +377,22 @@ end
 %! % approximation a mean half a count low.  Below 36 both are exact.
 %! dark = velquor_species ('D', 1, 'Count', 1, 'Brightness', 0, 'Efficiency', 0.5);
 %! ex = velquor_experiment ('Radius', 1, 'Length', 1, 'Step', 1e-6, 'Duration', 0.4, ...
-%!                          'BinSteps', 2, 'Profile', velquor_profile ('gaussian2d', 1), ...
+%!                          'BinSteps', 2, 'Profile', velquor_profile ('Kind', 'gaussian2d', 'W0', 1), ...
 %!                          'Species', dark, 'Background', [50 20] / 2e-6);
 %! exact = velquor_simulate (ex, 'Seed', 3).Counts;
-%! design = velquor_simulate (ex, 'Seed', 3, 'Counts', 'design').Counts;
+%! design = velquor_simulate (ex, 'Seed', 3, 'Poisson', 'poisdraw').Counts;
+%! % The option's old name warns and gives the same counts.
+%! lastwarn ('');
+%! evalc ('old = velquor_simulate (ex, ''Seed'', 3, ''Counts'', ''design'').Counts;');
+%! [~, id] = lastwarn ();
+%! assert (id, 'velquor:velquor_simulate:Counts');
+%! assert (isequal (old, design));
 %! assert (mean (exact), [50 20], 0.1);
 %! assert (var (exact), [50 20], [1 0.5]);
 %! assert (mean (design), [49.5 20], 0.1);
 
 %!shared ex
-%! prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.3, 'Z0', 0.9);
 %! sp = [velquor_species('D', 300, 'Count', 2, 'Brightness', 2e5, 'Efficiency', 0.4), ...
 %!       velquor_species('D', 30, 'Count', 1, 'Brightness', 1e5)];
 %! ex = velquor_experiment ('Radius', 0.7, 'Length', 2, 'Step', 1e-5, 'Duration', 0.6, ...
@@ -411,13 +431,13 @@ end
 %! assert (! isempty (regexp (S.Version, '^\d+\.\d+\.\d+$')));
 %! assert (! isempty (regexp (S.Date, '^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d$')));
 %! assert (! isempty (strfind (S.Host, version ())));
-%! assert ({S.Options.Output, S.Options.Normals, S.Options.Counts}, {'counts', 'double', 'exact'});
+%! assert ({S.Options.Output, S.Options.Normals, S.Options.Poisson}, {'counts', 'double', 'exact'});
 %!test
 %! % S.Molecule is each photon's true emitter: two molecules of separate
 %! % species, the second three times as bright; making one dark removes
 %! % exactly the photons marked with it and leaves every other photon (the
 %! % background's, 0, included) where it was.
-%! prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.3, 'Z0', 0.9);
 %! two = [velquor_species('D', 200, 'Count', 1, 'Brightness', 1e5, 'Efficiency', 0.2), ...
 %!        velquor_species('D', 50, 'Count', 1, 'Brightness', 3e5, 'Efficiency', 0.7)];
 %! e2 = velquor_experiment ('Radius', 0.6, 'Length', 1.5, 'Step', 1e-5, 'Duration', 1, ...
@@ -458,7 +478,7 @@ end
 %!          {ex, 'Workers', 1.5}, 'Workers'; {ex, 'Cluster', 3}, 'Cluster';
 %!          {ex, 'Progress', 'often'}, 'Progress'; {ex, 'Progress', 1i}, 'Progress';
 %!          {ex, 'Normals', 'float'}, 'Normals';
-%!          {ex, 'Counts', 'approx'}, 'Counts'; {ex, 'Colour', 1}, 'options'; {ex, 'Seed'}, 'options'};
+%!          {ex, 'Poisson', 'design'}, 'Poisson'; {ex, 'Counts', 'approx'}, 'Counts'; {ex, 'Colour', 1}, 'options'; {ex, 'Seed'}, 'options'};
 %! clear dyewalk;  rand ('state', 11);  randn ('state', 11);
 %! dyewalk (1, 1, 1, 5, 1);
 %! want = dyewalk (1, 1, 1, 5, 1);
@@ -479,11 +499,11 @@ end
 %!test
 %! % A profile that fails half-way: the error reaches the caller, and the
 %! % host's randn, the path and the generators are as they were.
-%! fails = velquor_profile (@(x, y, z) error ('velquor:test:profile', 'measured PSF missing'));
+%! fails = velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) error ('velquor:test:profile', 'measured PSF missing'));
 %! bad = velquor_experiment ('Radius', 1, 'Length', 1, 'Step', 1e-5, 'Duration', 1e-3, ...
 %!                           'Profile', fails, 'Species', ex.Species);
 %! above = bad;
-%! above.Profile = velquor_profile (@(x, y, z) 2 + 0 * x);
+%! above.Profile = velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) 2 + 0 * x);
 %! rand ('state', 4);  randn ('state', 4);
 %! want = [rand(1, 3), randn(1, 3)];
 %! rand ('state', 4);  randn ('state', 4);

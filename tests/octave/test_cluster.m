@@ -23,7 +23,7 @@ conns = connect ();
 unwind_protect
   network_set (conns, 'nlocaljobs', 2);
 
-  prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+  prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.3, 'Z0', 0.9);
   sp = [velquor_species('D', 100, 'Count', 3, 'Brightness', 4e5, 'Efficiency', 0.3), ...
         velquor_species('D', 300, 'Count', 4, 'Brightness', 2e5, 'Efficiency', 0.8)];
   ex = velquor_experiment ('Radius', 0.8, 'Length', 2, 'Step', 1e-5, 'Duration', 0.5, ...

@@ -30,7 +30,7 @@ function write_cases (out)
   one (out, 'empty', S, 1e-9, '', {});
   % A real simulation, when the simulator is on the path.
   if (exist ('velquor_simulate', 'file'))
-    prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+    prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.3, 'Z0', 0.9);
     sp = velquor_species ('D', 100, 'Count', 2, 'Brightness', 2e5, 'Efficiency', 0.4);
     exs = velquor_experiment ('Radius', 0.8, 'Length', 2.5, 'Step', 1e-5, 'Duration', 0.2, ...
                               'Profile', prof, 'Species', sp, 'Background', [200 100]);
