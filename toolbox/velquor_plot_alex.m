@@ -71,7 +71,7 @@ function h = velquor_plot_alex (B, varargin)
   centres = (edges(1:end - 1) + edges(2:end)) / 2;
   width = edges(end) - edges(1);
 
-  h = alex_figure (640, 600);
+  h = new_figure (640, 600);
   main = axes ('Position', [0.1 0.1 0.62 0.62]);
   imagesc (centres, centres, counts);
   set (main, 'YDir', 'normal');
