@@ -18,7 +18,8 @@
 % excitation, donor and acceptor emission), AexAem and AexDem.
 %
 % Bursts are searched on all photons together with @code{velquor_bursts}
-% and its options @code{'M'}, @code{'Threshold'} and @code{'MinPhotons'}.
+% and its options @code{'M'}, @code{'Threshold'} and @code{'MinPhotons'}
+% (which it checks, under its own identifiers).
 % In each burst, with n the photons of the streams less the background
 % over the burst's duration:
 % @verbatim

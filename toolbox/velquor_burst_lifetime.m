@@ -74,6 +74,9 @@ function L = velquor_burst_lifetime (S, B, varargin)
   if (isempty (r.IRF))
     error ('velquor:velquor_burst_lifetime:IRF', '%s: ''IRF'' is required', me);
   end
+  if (isnumeric (r.IRF) && ~ isscalar (r.IRF))
+    error ('velquor:velquor_burst_lifetime:IRF', '%s: the IRF must be a Gaussian here', me);
+  end
   irf = alex_irf (r.IRF, r.IRFOffset, 1, 1, me);
   if (~ strcmp (irf.Kind, 'gaussian'))
     error ('velquor:velquor_burst_lifetime:IRF', '%s: the IRF must be a Gaussian here', me);
@@ -150,14 +153,12 @@ function taus = mean_to_tau (m, window, u, lead, T, irf)
     P = alex_decay (grid(i), k, u, T, irf);
     means(i) = sum (P .* (k + lead)) * u / sum (P);
   end
-  % The mean grows with the lifetime until the window is evenly filled.
-  rising = [true; diff(means) > 0];
-  last = find (~ rising, 1) - 1;
-  if (isempty (last))
-    last = numel (grid);
-  end
-  taus = interp1 (means(1:last), grid(1:last), m, 'pchip', NaN);
-  taus(m < means(1) | m > means(last)) = NaN;
+  % The mean grows with the lifetime until the window is evenly filled;
+  % lifetimes far below the IRF's width change it by rounding only.
+  [~, last] = max (means);
+  [means, keep] = unique (means(1:last));
+  taus = interp1 (means, grid(keep), m, 'pchip', NaN);
+  taus(m < means(1) | m > means(end)) = NaN;
 end
 
 %!test
@@ -214,7 +215,7 @@ end
 %! L = velquor_burst_lifetime (S, B, 'IRF', 1e-10);
 %! assert ([L.Photons, L.MeanNanotime], [2, 1.5e-9], 1e-20);
 %! assert (L.TauDA > 1.2e-9 && L.TauDA < 1.8e-9);
-%! cases = {{}, 'IRF'; {'IRF', 0}, 'IRF'; {'IRF', 1e-10, 'TauD', 0}, 'TauD';
+%! cases = {{}, 'IRF'; {'IRF', 0}, 'IRF'; {'IRF', [1 2]}, 'IRF'; {'IRF', 1e-10, 'TauD', 0}, 'TauD';
 %!          {'IRF', 1e-10, 'Period', -1}, 'Period'; {'IRF', 1e-10, 'Tau', 1}, 'options'};
 %! for i = 1:rows (cases)
 %!   try

@@ -31,6 +31,9 @@
 % @item 'Delay'
 % the acceptor pulse's delay after the donor pulse in seconds, for PIE,
 % strictly between 0 and T (default T/2).
+% @item 'Wavelengths'
+% the lasers' wavelengths in metres, donor first (one value, or two with
+% alternation; default NaN, not given), for the file's setup.
 % @item 'DirectExcitation'
 % the acceptor's direct excitation by the donor laser: the photons that a
 % directly excited acceptor gives while the donor laser shines, per photon
@@ -46,7 +49,8 @@
 % @code{Offset} of a Gaussian, @code{Time} and @code{Weight} of a table),
 % @code{Alternation} (@qcode{'none'}, @qcode{'usALEX'} or @qcode{'PIE'}),
 % @code{Periods}, @code{AlexPeriod} (tD + tA) and @code{Delay} (NaN
-% where they do not apply), @code{DirectExcitation}, and
+% where they do not apply), @code{Wavelengths} (one per laser),
+% @code{DirectExcitation}, and
 % @code{ExcitationPeriods}: one row [start stop] per laser, donor first,
 % in seconds within the alternation period for us-ALEX ([0 tD; tD tD+tA])
 % and after the donor pulse for PIE ([0 Delay; Delay T]), empty without
@@ -69,7 +73,7 @@ function exc = velquor_excitation (varargin)
   me = 'velquor_excitation';
   r = parse_options (me, struct ('Kind', 'continuous', 'RepetitionRate', [], 'IRF', 0, ...
                                  'IRFOffset', 0, 'Alternation', 'none', 'Periods', [], ...
-                                 'Delay', [], 'DirectExcitation', 0), varargin);
+                                 'Delay', [], 'Wavelengths', [], 'DirectExcitation', 0), varargin);
   kind = choice (r.Kind, 'Kind', {'continuous', 'pulsed'}, me);
   alternation = choice (r.Alternation, 'Alternation', {'none', 'usALEX', 'PIE', 'nsALEX'}, me);
   if (strcmp (alternation, 'nsALEX'))
@@ -126,9 +130,16 @@ function exc = velquor_excitation (varargin)
   if (~ isempty (r.Delay) && ~ strcmp (alternation, 'PIE'))
     error ('velquor:velquor_excitation:Delay', '%s: ''Delay'' is for PIE', me);
   end
+  lasers = 1 + ~ strcmp (alternation, 'none');
+  wavelengths = NaN (1, lasers);
+  if (~ isempty (r.Wavelengths))
+    require (r.Wavelengths, 'Wavelengths', {'numeric'}, {'real', 'numel', lasers, 'positive', 'finite'}, me);
+    wavelengths = reshape (double (r.Wavelengths), 1, []);
+  end
   exc = struct ('Kind', kind, 'RepetitionRate', rate, 'LaserPeriod', period, 'IRF', irf, ...
                 'Alternation', alternation, 'Periods', periods, 'AlexPeriod', alex, ...
-                'Delay', delay, 'DirectExcitation', double (r.DirectExcitation), ...
+                'Delay', delay, 'Wavelengths', wavelengths, ...
+                'DirectExcitation', double (r.DirectExcitation), ...
                 'ExcitationPeriods', windows);
 end
 
@@ -171,7 +182,10 @@ end
 %! assert ({exc.Kind, exc.Alternation}, {'continuous', 'none'});
 %! assert ([exc.RepetitionRate, exc.LaserPeriod, exc.AlexPeriod, exc.Delay], NaN (1, 4));
 %! assert (size (exc.ExcitationPeriods), [0 2]);
-%! exc = velquor_excitation ('Alternation', 'usalex', 'Periods', [60e-6 40e-6]);
+%! assert (exc.Wavelengths, NaN);
+%! exc = velquor_excitation ('Alternation', 'usalex', 'Periods', [60e-6 40e-6], ...
+%!                           'Wavelengths', [532e-9 635e-9]);
+%! assert (exc.Wavelengths, [532e-9 635e-9]);
 %! assert ({exc.Alternation, exc.AlexPeriod}, {'usALEX', 100e-6});
 %! assert (exc.ExcitationPeriods, [0 60e-6; 60e-6 100e-6], eps);
 %! exc = velquor_excitation ('Kind', 'pulsed', 'RepetitionRate', 40e6, 'Alternation', 'nsALEX', ...
@@ -194,7 +208,8 @@ end
 %!          {'DirectExcitation', -0.1}, 'DirectExcitation'; {'IRF', -1}, 'IRF';
 %!          [pulsed, {'IRF', [1e-9 1; 0 1]}], 'IRF'; [pulsed, {'IRF', [0 0; 1e-9 0]}], 'IRF';
 %!          [pulsed, {'IRF', [0 1; 2e-7 1]}], 'IRF'; {'IRFOffset', NaN}, 'IRFOffset';
-%!          {'Alternation', 3}, 'Alternation'; {'Pulses', 2}, 'options'};
+%!          {'Alternation', 3}, 'Alternation'; {'Wavelengths', [5e-7 6e-7]}, 'Wavelengths';
+%!          {'Pulses', 2}, 'options'};
 %! for i = 1:rows (cases)
 %!   try
 %!     velquor_excitation (cases{i, 1}{:});
