@@ -259,6 +259,23 @@ end
 %! assert (B.Corrections, struct ('Alpha', 0, 'Delta', 0, 'Gamma', 1, 'Beta', 1, ...
 %!                                'Background', [0 0 0 0], 'SRange', [0.2 0.8]));
 %!test
+%! % Photons on the first and the last tick of the donor's period, late in
+%! % a long measurement, where seconds alone put a tenth of them outside.
+%! unit = 12.5e-9;
+%! k = (1:2000)' * 12345;                 % periods up to 20 min into the measurement
+%! ticks = [k * 4000 + 700 + 2180; k * 4000 + 700 + 3899];
+%! t = sort (ticks) * unit;
+%! U = struct ('Timestamps', {{t, zeros(0, 1)}}, 'TimestampsUnit', unit, 'AlexPeriod', 4000 * unit, ...
+%!             'AlexOffset', 700 * unit, 'ExcitationPeriods', [2180 3900; 200 1800] * unit);
+%! B = velquor_alex (U, 'M', 2, 'Threshold', realmin, 'MinPhotons', 0);
+%! assert ([B.DexDem, B.DexAem, B.AexAem, B.AexDem], [numel(t) 0 0 0]);
+%! % Nanotimes are the starts of their TCSPC bins: bin 1562 (24.992 ns)
+%! % starts before the acceptor's pulse at 25 ns, bin 1563 after it.
+%! N = struct ('Timestamps', {{[1; 2; 3], zeros(0, 1)}}, 'Nanotimes', {{[1561; 1562; 1563] * 16e-12, zeros(0, 1)}}, ...
+%!             'TcspcUnit', 16e-12, 'ExcitationPeriods', [0 25e-9; 25e-9 50e-9]);
+%! B = velquor_alex (N, 'M', 2, 'Threshold', realmin, 'MinPhotons', 0);
+%! assert ([B.DexDem, B.AexDem], [2 1]);
+%!test
 %! cases = {{'Alpha', -1}, 'Alpha'; {'Delta', NaN}, 'Delta'; {'Gamma', 0}, 'Gamma';
 %!          {'Beta', Inf}, 'Beta'; {'Background', [1 2 3]}, 'Background';
 %!          {'Background', -1}, 'Background'; {'SRange', [0.8 0.2]}, 'SRange';

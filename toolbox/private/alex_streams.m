@@ -7,7 +7,8 @@ function [t, stream, nano, kind] = alex_streams (S, exc, me)
   % us-ALEX sorts by the phase mod (t - AlexOffset, AlexPeriod), ns-ALEX
   % by the nanotime, each against the rows [start stop) of
   % ExcitationPeriods, donor first; a row whose start exceeds its stop
-  % wraps past the end of the period.  EXC, from velquor_excitation (or
+  % wraps past the end of the period.  A nanotime is the start of its
+  % TCSPC bin: a bin belongs to the row that holds its start.  EXC, from velquor_excitation (or
   % empty), stands in for the alternation that S does not carry.
   if (~ (isstruct (S) && isscalar (S) && isfield (S, 'Timestamps') && iscell (S.Timestamps) ...
          && numel (S.Timestamps) >= 2))
@@ -44,10 +45,24 @@ function [t, stream, nano, kind] = alex_streams (S, exc, me)
   channel = channel(order);
   nano = nano(order);
 
+  % Where the clock's or the TCSPC unit is known, in whole ticks or bins:
+  % in seconds, a photon on a period's first tick lands on either side.
   if (strcmp (kind, 'usALEX'))
     phase = mod (t - offset, period);
+    if (isfield (S, 'TimestampsUnit'))
+      unit = double (S.TimestampsUnit);
+      if (whole (period / unit) && whole (offset / unit))
+        phase = mod (round (t / unit) - round (offset / unit), round (period / unit));
+        windows = ceil (windows / unit - 1e-6);
+      end
+    end
   else
     phase = nano;
+    if (isfield (S, 'TcspcUnit'))
+      unit = double (S.TcspcUnit);
+      phase = round (nano / unit);
+      windows = ceil (windows / unit - 1e-6);
+    end
   end
   donor = within (phase, windows(1, :));
   acceptor = within (phase, windows(2, :)) & ~ donor;
@@ -55,6 +70,10 @@ function [t, stream, nano, kind] = alex_streams (S, exc, me)
   stream = 5 * ones (numel (t), 1);
   stream(donor) = channel(donor);
   stream(acceptor) = 5 - channel(acceptor);
+end
+
+function yes = whole (x)
+  yes = abs (x - round (x)) < 1e-6;
 end
 
 function in = within (x, w)
