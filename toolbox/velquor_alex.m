@@ -14,7 +14,10 @@
 % the laser whose row holds its phase mod (t - AlexOffset, AlexPeriod), or
 % its nanotime, start included and stop excluded (a row whose start
 % exceeds its stop wraps past the period's end); photons of neither are
-% left out of the streams.  The four streams are DexDem, DexAem (donor
+% left out of the streams.  With @code{TimestampsUnit} (us-ALEX) or
+% @code{TcspcUnit} (ns-ALEX) in @var{S} this is done in whole clock ticks
+% or TCSPC bins, so that a photon on a period's first tick is not lost to
+% rounding.  The four streams are DexDem, DexAem (donor
 % excitation, donor and acceptor emission), AexAem and AexDem.
 %
 % Bursts are searched on all photons together with @code{velquor_bursts}
