@@ -8,8 +8,9 @@ function [t, stream, nano, kind] = alex_streams (S, exc, me)
   % by the nanotime, each against the rows [start stop) of
   % ExcitationPeriods, donor first; a row whose start exceeds its stop
   % wraps past the end of the period.  A nanotime is the start of its
-  % TCSPC bin: a bin belongs to the row that holds its start.  EXC, from velquor_excitation (or
-  % empty), stands in for the alternation that S does not carry.
+  % TCSPC bin: a bin belongs to the row that holds its start.  EXC, from
+  % velquor_excitation (or empty), stands in for the alternation that S
+  % does not carry.
   if (~ (isstruct (S) && isscalar (S) && isfield (S, 'Timestamps') && iscell (S.Timestamps) ...
          && numel (S.Timestamps) >= 2))
     error (sprintf ('velquor:%s:S', me), ...
