@@ -19,8 +19,8 @@
 % whole period) and b the background per bin.  The fit minimises the
 % Poisson deviance D = 2 sum_k [m_k - c_k + c_k log(c_k/m_k)] over the
 % fitted bins, with the routine @code{nonlin_min} of the @code{optim}
-% package (Debian's @code{octave-optim}, loaded when it is not yet on the
-% path), and its errors come from the deviance's curvature: the
+% package (Debian's @code{octave-optim}; it and the @code{struct} package
+% it needs are loaded when they are not yet on the path), and its errors come from the deviance's curvature: the
 % covariance is the inverse of (1/2) d2D/dp2 in its Fisher form,
 % sum_k (dm_k/dp)(dm_k/dp)'/m_k.
 %
