@@ -344,6 +344,14 @@ end
 %! assert (fit.Bins, 160);
 %! assert (abs (fit.Tau - 2e-9) < 3.5 * fit.TauSE);
 %! assert (size (fit.Model), [200 1]);
+%! % An IRF table of the excitation is summed into the bins: the same fit
+%! % as the bins' counts themselves.
+%! irf = accumarray (floor (mod (mu + sigma * randn (1e4, 1), T) / u) + 1, 1, [250 1]);
+%! exc = velquor_excitation ('Kind', 'pulsed', 'RepetitionRate', 1 / T, ...
+%!                           'IRF', [(0:249)' * u, irf]);
+%! a = velquor_fit_lifetime (counts, u, 'IRF', exc);
+%! b = velquor_fit_lifetime (counts, u, 'IRF', irf);
+%! assert ([a.Tau, a.TauSE], [b.Tau, b.TauSE], 1e-6 * b.Tau);
 
 %!test
 %! c = ones (10, 1);

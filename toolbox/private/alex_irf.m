@@ -12,7 +12,7 @@ function irf = alex_irf (value, offset, u, nbins, me)
       offset = value.Offset;
       value = value.Width;
     else
-      bin = floor (value.Time / u);
+      bin = floor (value.Time / u + 1e-9);    % a time on a bin's start is in that bin
       keep = bin < nbins;
       value = accumarray (bin(keep) + 1, value.Weight(keep), [nbins, 1]);
     end
