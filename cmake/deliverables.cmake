@@ -6,10 +6,9 @@ set(MEX_EXPORTS_MAP ${CMAKE_SOURCE_DIR}/mexhost/exports.map)
 function(velquor_mex_common target)
   set_target_properties(${target} PROPERTIES
     PREFIX ""
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${MEX_EXPORTS_MAP})
-  target_include_directories(${target} PRIVATE ${MEX_INCLUDES} ${CMAKE_SOURCE_DIR}/dyewalk)
+  target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${VELQUOR_MODULE_FLAGS}>")
+  target_include_directories(${target} PRIVATE ${MEX_INCLUDES})
   target_link_options(${target} PRIVATE -Wl,--version-script=${MEX_EXPORTS_MAP})
   # With clang's sanitizers the runtime lives in the executable, so a module
   # has undefined references to it.
@@ -40,13 +39,7 @@ endfunction()
 # <name>/<name>.m (comments only) beside it; the host runs the .mex and reads
 # the help from the .m.
 function(velquor_octave_mex name)
-  # The help file lives in the folder of the same name, or where
-  # VELQUOR_HELP_<name> says (the engine's in engine/).
-  set(help ${CMAKE_SOURCE_DIR}/${name}/${name}.m)
-  if(DEFINED VELQUOR_HELP_${name})
-    set(help ${VELQUOR_HELP_${name}})
-  endif()
-  configure_file(${help} ${CMAKE_BINARY_DIR}/octave/${name}.m COPYONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/${name}/${name}.m ${CMAKE_BINARY_DIR}/octave/${name}.m COPYONLY)
   add_library(${name}_octave MODULE ${ARGN})
   velquor_mex_common(${name}_octave)
   set_target_properties(${name}_octave PROPERTIES
@@ -70,7 +63,7 @@ function(velquor_windows_mex name folder)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${name} PREFIX "" SUFFIX ${MEX_WINDOWS_SUFFIX}
     LIBRARY_OUTPUT_DIRECTORY ${folder})
-  target_include_directories(${target} PRIVATE ${MEX_INCLUDES} ${CMAKE_SOURCE_DIR}/dyewalk)
+  target_include_directories(${target} PRIVATE ${MEX_INCLUDES})
   target_compile_definitions(${target} PRIVATE $<$<COMPILE_LANGUAGE:RC>:MEX_FILE_NAME=${name}${MEX_WINDOWS_SUFFIX}>)
   # -s: a release DLL carries no symbol table.
   target_link_options(${target} PRIVATE -Wl,--no-undefined -s)

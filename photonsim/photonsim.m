@@ -3,7 +3,8 @@
 % @deftypefnx {} {@var{normals} =} photonsim (@var{seed}, @var{count})
 % The native photon engine: steps @var{first} to @var{first}+@var{steps}-1
 % of an experiment's molecules, on threads of its own.  velquor_simulate
-% calls it with @code{'Engine', 'native'}; docs/engine.md is its reference.
+% calls it with @code{'Engine', 'native'}; docs/engine.md is its reference
+% (its sources are in engine/).
 %
 % @var{P} = [seed R H dt BinSteps channels threads kind W0 Z0 times]:
 % kind 1 is gaussian3d, 2 gaussian2d, 3 the sampled @var{grid} (values in
