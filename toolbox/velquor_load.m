@@ -3,10 +3,18 @@
 % Reads a result saved by @code{velquor_save}.
 %
 % The Gaussian profiles come back whole, with their evaluator.  A custom
-% profile keeps its evaluator as the text it was saved as: a file's text
-% is never turned into a function that could run, so make it one with
+% profile keeps its evaluator as the text it was saved as: nothing read
+% from a file is ever made a function that could run, so make it one with
 % @code{str2func} if you trust the file (values captured from the
 % workspace when the function was made are not in the file).
+%
+% The record is checked as @code{velquor_simulate} checks its arguments:
+% the experiment is rebuilt by @code{velquor_experiment},
+% @code{velquor_species} and @code{velquor_profile}, whose errors a bad
+% value raises, and the counts and timestamps must fit it.  A file that
+% holds a function handle or an object anywhere, or a profile of an
+% unknown kind, is refused (@code{velquor:velquor_load:S}).  Variables
+% beyond the result's (as @code{save -append} adds) come after its fields.
 %
 % @example
 % prof = velquor_profile ('gaussian2d', 0.3);
@@ -27,26 +35,21 @@ function S = velquor_load (file)
   if (nargin ~= 1 || ~ (ischar (file) && isrow (file)))
     error ('velquor:velquor_load:file', '%s: expected a file name', me);
   end
-  if (~ exist (file, 'file'))
+  if (any (file == char (0)) || ~ isfile (file))
     error ('velquor:velquor_load:file', '%s: no file ''%s''', me, file);
   end
+  name = file;
+  if (name(1) == '-')
+    name = ['.' filesep name];        % a file name, not an option of load
+  end
   try
-    S = load ('-mat', file);
+    S = load ('-mat', name);
   catch err
     error ('velquor:velquor_load:file', '%s: ''%s'' is no MAT file (%s)', me, file, err.message);
   end
-  names = result_fields ();
-  if (~ all (isfield (S, names)) || ~ (isstruct (S.Experiment) && isfield (S.Experiment, 'Profile')))
-    error ('velquor:velquor_load:file', '%s: ''%s'' holds no result of velquor_simulate', me, file);
-  end
-  S = orderfields (S, names);
-  prof = S.Experiment.Profile;
-  switch (prof.Kind)
-    case 'gaussian3d'
-      S.Experiment.Profile = velquor_profile ('gaussian3d', prof.W0, prof.Z0);
-    case 'gaussian2d'
-      S.Experiment.Profile = velquor_profile ('gaussian2d', prof.W0);
-  end
+  % Rebuilt by the constructors and checked as velquor_save checks; a
+  % file that holds a function, an object or an unknown profile is refused.
+  S = check_result (S, me, true);
 end
 
 %!shared S, file

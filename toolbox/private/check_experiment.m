@@ -1,0 +1,30 @@
+function ex = check_experiment (ex, caller, text)
+  % An experiment as velquor_experiment makes it, rebuilt by the
+  % constructors from its fields (its species and profile included), so
+  % that a struct edited by hand meets their own checks and errors.  The
+  % fields the constructor derives (Steps, BinTime, Channels) follow from
+  % the others.  TEXT as in check_profile.
+  if (nargin < 3)
+    text = false;
+  end
+  if (~ (isstruct (ex) && isscalar (ex) && all (isfield (ex, {'Radius', 'Length', 'Step', ...
+          'Duration', 'BinSteps', 'Profile', 'Species', 'Background'}))))
+    error (sprintf ('velquor:%s:ex', caller), ...
+           '%s: expected an experiment from velquor_experiment', caller);
+  end
+  prof = check_profile (ex.Profile, caller, text);
+  ex.Species = check_species (ex.Species, caller);
+  args = {};
+  for name = setdiff (fieldnames (ex)', {'Steps', 'BinTime', 'Channels'}, 'stable')
+    args(end+1:end+2) = {name{1}, ex.(name{1})};
+  end
+  % velquor_experiment wants an evaluator: for a profile kept as text it
+  % checks a stand-in, and the text is put back.
+  at = 2 * find (strcmp (args(1:2:end), 'Profile'));
+  args{at} = prof;
+  if (ischar (prof.Eval))
+    args{at} = velquor_profile (@(x, y, z) x);
+  end
+  ex = velquor_experiment (args{:});
+  ex.Profile = prof;
+end
