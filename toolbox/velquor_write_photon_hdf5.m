@@ -63,13 +63,23 @@ function velquor_write_photon_hdf5 (file, S, varargin)
   if (~ (ischar (file) && isrow (file)))
     error ('velquor:velquor_write_photon_hdf5:file', '%s: FILE must be a file name', me);
   end
-  check_simulation (S, me);
+  S = check_result (S, me);
+  require_timestamps (S, me);
   r = parse_options (me, struct ('Description', '', 'TimestampsUnit', 1e-9, 'Author', ''), varargin);
   require (r.TimestampsUnit, 'TimestampsUnit', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
   require (r.Description, 'Description', {'char'}, {}, me);
   require (r.Author, 'Author', {'char'}, {}, me);
   unit = double (r.TimestampsUnit);
   ex = S.Experiment;
+  if (unit >= ex.Duration)
+    error ('velquor:velquor_write_photon_hdf5:TimestampsUnit', ...
+           '%s: a clock period of %g s (the unit is seconds) puts every photon of this %g-s run on one or two ticks', ...
+           me, unit, ex.Duration);
+  elseif (unit > ex.Step)
+    warning ('velquor:velquor_write_photon_hdf5:TimestampsUnit', ...
+             '%s: a clock period of %g s is longer than the step, %g s: photons of different steps share ticks', ...
+             me, unit, ex.Step);
+  end
   channels = numel (S.Timestamps);
 
   [ticks, detectors, counts] = merged_ticks (S.Timestamps, unit, me);
@@ -128,18 +138,19 @@ function velquor_write_photon_hdf5 (file, S, varargin)
 
   tree.user.velquor = parameters (S, ex);
 
-  photonhdf5 (file, tree, struct ('format_name', 'Photon-HDF5', 'format_version', '0.5'));
+  attrs = struct ('format_name', 'Photon-HDF5', 'format_version', '0.5');
+  atomic_write (file, @(name) photonhdf5 (name, tree, attrs), @hdf5_signature, me);
 end
 
-function check_simulation (S, me)
-  ok = isstruct (S) && isscalar (S) && all (isfield (S, {'Timestamps', 'Experiment'})) ...
-       && iscell (S.Timestamps) && any (numel (S.Timestamps) == [1 2]) ...
-       && isstruct (S.Experiment) && isfield (S.Experiment, 'Duration');
-  if (~ ok)
-    error ('velquor:velquor_write_photon_hdf5:S', ...
-           '%s: S must be a simulation from velquor_simulate (with Timestamps and Experiment)', me);
+function hdf5_signature (name)
+  % The gateway reports the library's failures; a file that it left
+  % without the format's signature is caught here too.
+  fid = fopen (name, 'r');
+  head = fread (fid, 8, '*uint8')';
+  fclose (fid);
+  if (~ isequal (head, uint8 ([137 72 68 70 13 10 26 10])))
+    error ('the written file is no HDF5 file');
   end
-  require_timestamps (S, me);
 end
 
 % All photons on one clock: whole ticks of UNIT, sorted, with the detector
@@ -231,11 +242,12 @@ function text = date_text (d)
 end
 
 %!shared S1, S2, file
-%! ex1 = struct ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1, 'Background', 0, ...
-%!               'Species', struct ('D', 1, 'Count', 1, 'Brightness', 1, 'Efficiency', []));
-%! S1 = struct ('Timestamps', {{[1e-3; 2e-3]}}, 'Experiment', ex1);
-%! S2 = struct ('Timestamps', {{[1e-3; 2e-3], 1.5e-3}}, 'Experiment', ex1, ...
-%!              'Options', struct ('Output', 'counts'));
+%! sp = velquor_species ('D', 100, 'Count', 1, 'Brightness', 1e5);
+%! ex1 = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 0.01, ...
+%!                           'Profile', velquor_profile ('gaussian2d', 0.5), 'Species', sp, ...
+%!                           'Background', 1e3);
+%! S1 = velquor_simulate (ex1, 'Seed', 1, 'Output', 'timestamps');
+%! S2 = velquor_simulate (ex1, 'Seed', 1);
 %! file = [tempname() '.hdf5'];
 %!test
 %! unwind_protect
@@ -253,16 +265,35 @@ end
 %! bad.Timestamps = {[1e-3; -1]};
 %! huge = S1;
 %! huge.Timestamps = {1e10};
+%! long = S1;
+%! long.Experiment.Duration = NaN;
 %! cases = {{file, S2}, 'S'; {file, bad}, 'S'; {file, huge}, 'S'; {file, struct('Timestamps', 1)}, 'S';
+%!          {file, long}, 'velquor_experiment:Duration';
 %!          {file, S1, 'TimestampsUnit', 0}, 'TimestampsUnit'; {3, S1}, 'file';
+%!          {file, S1, 'TimestampsUnit', 12.5}, 'TimestampsUnit';
+%!          {[file char(0) 'x'], S1}, 'file';
 %!          {file, S1, 'Colour', 1}, 'options'; {file, S1, 'Author', 7}, 'Author'};
 %! for i = 1:rows (cases)
 %!   try
 %!     velquor_write_photon_hdf5 (cases{i, 1}{:});
 %!     error ('accepted case %d', i);
 %!   catch err
-%!     assert (err.identifier, ['velquor:velquor_write_photon_hdf5:' cases{i, 2}]);
+%!     want = ['velquor:velquor_write_photon_hdf5:' cases{i, 2}];
+%!     if (any (cases{i, 2} == ':'))
+%!       want = ['velquor:' cases{i, 2}];
+%!     end
+%!     assert (err.identifier, want);
 %!   end
 %!   assert (! exist (file, 'file'));
 %! end
-%!error <Cannot create the file> velquor_write_photon_hdf5 (fullfile (tempname (), 'no', 'x.hdf5'), S1)
+%!error <no folder> velquor_write_photon_hdf5 (fullfile (tempname (), 'no', 'x.hdf5'), S1)
+%!test
+%! % A clock coarser than the step merges photons of different steps: a warning.
+%! lastwarn ('');
+%! unwind_protect
+%!   velquor_write_photon_hdf5 (file, S1, 'TimestampsUnit', 1e-4);
+%!   [~, id] = lastwarn ();
+%!   assert (id, 'velquor:velquor_write_photon_hdf5:TimestampsUnit');
+%! unwind_protect_cleanup
+%!   delete (file);
+%! end_unwind_protect
