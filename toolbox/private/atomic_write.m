@@ -33,7 +33,7 @@ function atomic_write (file, write, check, caller)
     if (isfile (tmp))
       delete (tmp);
     end
-    if (strcmp (err.identifier, 'Octave:interrupt') || strncmp (err.identifier, 'velquor:', 8))
+    if (strcmp (err.identifier, 'Octave:interrupt'))
       rethrow (err);
     end
     error (id, '%s: cannot write ''%s'': %s', caller, file, err.message);
