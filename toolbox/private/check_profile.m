@@ -7,9 +7,13 @@ function prof = check_profile (prof, caller, text)
   if (nargin < 3)
     text = false;
   end
+  id = sprintf ('velquor:%s:Profile', caller);
+  if (text)
+    id = sprintf ('velquor:%s:file', caller);        % the file is at fault
+  end
   if (~ (isstruct (prof) && isscalar (prof) && all (isfield (prof, {'Kind', 'W0', 'Z0', 'Eval'})) ...
          && ischar (prof.Kind)))
-    error (sprintf ('velquor:%s:Profile', caller), ...
+    error (id, ...
            '%s: the profile must be a struct from velquor_profile', caller);
   end
   switch (prof.Kind)
@@ -20,7 +24,7 @@ function prof = check_profile (prof, caller, text)
     case 'custom'
       if (text)
         if (~ (ischar (prof.Eval) && (isrow (prof.Eval) || isempty (prof.Eval))))
-          error (sprintf ('velquor:%s:Profile', caller), ...
+          error (id, ...
                  '%s: a custom profile read from a file must hold its evaluator as text', caller);
         end
         prof = struct ('Kind', 'custom', 'W0', NaN, 'Z0', NaN, 'Eval', prof.Eval);
@@ -28,7 +32,7 @@ function prof = check_profile (prof, caller, text)
         prof = velquor_profile (prof.Eval);
       end
     otherwise
-      error (sprintf ('velquor:%s:Profile', caller), ...
+      error (id, ...
              '%s: unknown profile kind ''%s''', caller, prof.Kind);
   end
 end

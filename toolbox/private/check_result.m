@@ -21,9 +21,9 @@ function S = check_result (S, caller, text)
   extra = setdiff (fieldnames (S), names, 'stable');
   S = orderfields (S, [names; extra]);
   bare = S.Experiment;
-  if (isstruct (bare) && isscalar (bare) && isfield (bare, 'Profile') ...
+  if (~ text && isstruct (bare) && isscalar (bare) && isfield (bare, 'Profile') ...
       && isstruct (bare.Profile) && isscalar (bare.Profile) && isfield (bare.Profile, 'Eval'))
-    bare.Profile.Eval = [];
+    bare.Profile.Eval = [];          % a file keeps it as text, so there it is checked too
   end
   rest = rmfield (S, 'Experiment');
   if (~ (plain (rest) && plain (bare)))
