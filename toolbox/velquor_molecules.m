@@ -54,10 +54,7 @@ function [counts, times] = velquor_molecules (ex, molecules, seed, varargin)
   if (nargin < 3)
     error ('velquor:velquor_molecules:nargin', '%s: expected EX, MOLECULES and SEED', me);
   end
-  if (~ (isstruct (ex) && isscalar (ex) && all (isfield (ex, ...
-        {'Radius', 'Length', 'Step', 'Steps', 'BinSteps', 'Profile', 'Species', 'Channels'}))))
-    error ('velquor:velquor_molecules:ex', '%s: EX must be an experiment from velquor_experiment', me);
-  end
+  ex = check_experiment (ex, me);
   opt = parse_options (me, struct ('Normals', default_normals (), 'Counts', 'exact', ...
                                    'Timestamps', false, 'Progress', []), varargin);
   total = sum ([ex.Species.Count]);

@@ -89,15 +89,12 @@
 
 function S = velquor_simulate (ex, varargin)
   me = 'velquor_simulate';
-  if (nargin < 1 || ~ (isstruct (ex) && isscalar (ex) && all (isfield (ex, ...
-        {'Radius', 'Length', 'Step', 'Duration', 'BinSteps', 'Profile', 'Species', 'Background'}))))
+  if (nargin < 1)
     error ('velquor:velquor_simulate:ex', '%s: expected an experiment from velquor_experiment', me);
   end
-  % Checked again, so that a struct edited by hand cannot get further.
-  ex = velquor_experiment ('Radius', ex.Radius, 'Length', ex.Length, 'Step', ex.Step, ...
-                           'Duration', ex.Duration, 'BinSteps', ex.BinSteps, ...
-                           'Profile', ex.Profile, 'Species', ex.Species, ...
-                           'Background', ex.Background);
+  % Rebuilt by the constructors, so that a struct edited by hand (its
+  % species and profile too) meets their checks.
+  ex = check_experiment (ex, me);
   opt = parse_options (me, struct ('Seed', [], 'Output', 'counts', 'Workers', 1, ...
                                    'Cluster', [], 'Progress', 'auto', ...
                                    'Normals', default_normals (), 'Counts', 'exact'), varargin);

@@ -10,7 +10,7 @@ function ex = check_experiment (ex, caller, text)
   if (~ (isstruct (ex) && isscalar (ex) && all (isfield (ex, {'Radius', 'Length', 'Step', ...
           'Duration', 'BinSteps', 'Profile', 'Species', 'Background'}))))
     error (sprintf ('velquor:%s:ex', caller), ...
-           '%s: expected an experiment from velquor_experiment', caller);
+           '%s: EX must be an experiment from velquor_experiment', caller);
   end
   prof = check_profile (ex.Profile, caller, text);
   ex.Species = check_species (ex.Species, caller);
