@@ -181,9 +181,17 @@ function [counts, times] = molecules (ex, lit, opt, work, show)
   end
   if (n <= 1)
     if (show)
+      % An error is caught and said; an interrupt is not caught, and the
+      % cleanup says it.
       progress_bar (numel (lit) * ex.Steps);
-      finish = onCleanup (@() progress_bar ([]));
-      [counts, times] = velquor_molecules (ex, lit, opt.Seed, work{:}, 'Progress', @progress_bar);
+      stopped = onCleanup (@() progress_bar ('interrupted'));
+      try
+        [counts, times] = velquor_molecules (ex, lit, opt.Seed, work{:}, 'Progress', @progress_bar);
+      catch err
+        progress_bar ('failed');
+        rethrow (err);
+      end
+      progress_bar ([]);
     else
       [counts, times] = one (lit);
     end
@@ -393,11 +401,27 @@ end
 %! assert (! isempty (regexp (S.Date, '^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d$')));
 %! assert (! isempty (strfind (S.Host, version ())));
 %! assert ({S.Options.Output, S.Options.Normals, S.Options.Counts}, {'counts', 'double', 'exact'});
+%!function w = fails_late (x)
+%!  persistent calls
+%!  calls = [calls, 1];
+%!  if (numel (calls) > 2)
+%!    calls = [];
+%!    error ('velquor:test:late', 'the profile fails in the third piece');
+%!  end
+%!  w = 0.5 + 0 * x;
+%!endfunction
 %!test
-%! % The progress bar ends with the time taken.
+%! % The progress bar ends with the time taken, or says that the run failed
+%! % (tests/octave/test_interrupts.m: that it was interrupted).
 %! text = evalc ('velquor_simulate (ex, ''Seed'', 1, ''Progress'', true);');
 %! assert (! isempty (regexp (text, '\[#+\] 100%  done in \d+ s')));
 %! assert (isempty (evalc ('velquor_simulate (ex, ''Seed'', 1);')));
+%! late = ex;
+%! late.Profile = velquor_profile (@(x, y, z) fails_late (x));
+%! text = evalc (['try, velquor_simulate (late, ''Seed'', 1, ''Progress'', true); ' ...
+%!               'catch err, disp (err.identifier); end']);
+%! assert (! isempty (regexp (text, '\] +\d+%  failed after \d+ s\s+velquor:test:late')), text);
+%! assert (isempty (strfind (text, 'done')));
 %!test
 %! % Bad arguments: a velquor: identifier naming the option, and the
 %! % generators, their pools in dyewalk and the path as they were: the
