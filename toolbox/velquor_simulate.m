@@ -60,6 +60,15 @@
 % @qcode{'design'}: @code{poisdraw} as it is, on each molecule's
 % expectation in each bin: from 36 on its normal approximation, truncated
 % toward zero, gives counts half a count low on average.
+% @item Large
+% @code{true} to run a simulation past the limits checked at the door
+% (default @code{false}).  Before any work the call estimates the
+% molecule-steps it will walk, the photons it will draw (from the
+% brightness and the profile's mean over the cylinder, and the
+% background) and the memory it will need; past 10^11 steps, 10^10
+% photons or 4 GB it ends with an error @code{velquor:velquor_simulate:work}
+% that says how much it would take, since such a run is most often a
+% mistaken rate, step or duration.
 % @end table
 %
 % @var{S} holds @code{Counts} (bins x channels, double; bin b covers the
@@ -97,7 +106,8 @@ function S = velquor_simulate (ex, varargin)
   ex = check_experiment (ex, me);
   opt = parse_options (me, struct ('Seed', [], 'Output', 'counts', 'Workers', 1, ...
                                    'Cluster', [], 'Progress', 'auto', ...
-                                   'Normals', default_normals (), 'Counts', 'exact'), varargin);
+                                   'Normals', default_normals (), 'Counts', 'exact', ...
+                                   'Large', false), varargin);
   if (isempty (opt.Seed))
     opt.Seed = mod (round (rem (now (), 1) * 86400e6), 2^32);
   end
@@ -116,7 +126,9 @@ function S = velquor_simulate (ex, varargin)
     error ('velquor:velquor_simulate:Cluster', ...
            '%s: ''Cluster'' must be connections from pconnect, without ''Workers''', me);
   end
+  require (opt.Large, 'Large', {'logical', 'numeric'}, {'scalar', 'real', 'nonnan'}, me);
   lit = lit_molecules (ex);
+  work_at_door (ex, lit, ~ strcmp (opt.Output, 'counts'), logical (opt.Large), me);
   if (ischar (opt.Progress) && strcmpi (opt.Progress, 'auto'))
     show = numel (lit) * ex.Steps > 5e7;
   elseif ((islogical (opt.Progress) || isnumeric (opt.Progress)) && isscalar (opt.Progress) ...
@@ -451,6 +463,38 @@ end
 %! end
 %! assert (path (), before);
 %! assert (dyewalk (1, 1, 1, 5, 1), want);
+%!test
+%! % Work past the limits is refused at the door, saying how much it would
+%! % take: absurd rates, a 2^31-1-step run; 'Large' lets a run go ahead
+%! % (here one whose profile is zero, so that the bound on its photons is
+%! % far above what it draws).
+%! prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+%! one = @(B) velquor_species ('D', 100, 'Count', 1, 'Brightness', B);
+%! base = {'Radius', 1, 'Length', 2, 'Step', 1e-5, 'Profile', prof};
+%! cases = {};
+%! cases{1} = velquor_experiment (base{:}, 'Duration', 2e-3, 'Species', one (1e15));
+%! cases{2} = velquor_experiment (base{:}, 'Duration', 1, 'Species', one (1e3), 'Background', 1e12);
+%! cases{3} = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1, 'Duration', 2^31 - 1, ...
+%!                                'Profile', prof, 'Species', one (1));
+%! for i = 1:numel (cases)
+%!   try
+%!     velquor_simulate (cases{i}, 'Seed', 1);
+%!     error ('case %d: accepted', i);
+%!   catch err
+%!     assert (err.identifier, 'velquor:velquor_simulate:work');
+%!     assert (! isempty (regexp (err.message, 'would walk \S+ molecule-steps, draw about \S+ photons and need about \S+ GB')));
+%!   end
+%! end
+%! dark = velquor_experiment (base{:}, 'Duration', 1e-3, 'Species', one (1e14), ...
+%!                            'Profile', velquor_profile (@(x, y, z) 0 * x));
+%! try
+%!   velquor_simulate (dark, 'Seed', 1);
+%!   error ('accepted');
+%! catch err
+%!   assert (err.identifier, 'velquor:velquor_simulate:work');
+%! end
+%! S = velquor_simulate (dark, 'Seed', 1, 'Large', true);
+%! assert (sum (S.Counts), 0);
 %!test
 %! % A profile that fails half-way: the error reaches the caller, and the
 %! % host's randn, the path and the generators are as they were.
