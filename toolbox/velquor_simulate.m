@@ -210,12 +210,23 @@ function [counts, times] = molecules (ex, lit, opt, work, show)
     return;
   end
   groups = arrayfun (@(i) lit(i:n:end), 1:n, 'UniformOutput', false);
+  % A worker's or a server's error comes back as data and is raised here
+  % as it was: the packages' own transport of errors loses the message and
+  % the identifier (their error handlers are handed the last error of the
+  % worker's start).  The parallel package's guard, a function file that
+  % servers find too, catches the error where it happens.
+  caught = @(e, varargin) deal (struct ('Failure', {{e.identifier, e.message}}), []);
+  guarded = @(g) __netcellfun_guardfun__ (one, caught, 0, g);
   if (isempty (opt.Cluster))
     unload = load_parallel ();
-    [parts, stamps] = parcellfun (n, one, groups, 'UniformOutput', false, ...
+    [parts, stamps] = parcellfun (n, guarded, groups, 'UniformOutput', false, ...
                                   'VerboseLevel', double (show));
   else
-    [parts, stamps] = netcellfun (opt.Cluster, one, groups, 'UniformOutput', false);
+    [parts, stamps] = netcellfun (opt.Cluster, guarded, groups, 'UniformOutput', false);
+  end
+  failed = find (cellfun (@isstruct, parts), 1);
+  if (~ isempty (failed))
+    error (struct ('identifier', parts{failed}.Failure{1}, 'message', parts{failed}.Failure{2}));
   end
   counts = parts{1};
   for i = 2:n
@@ -496,8 +507,9 @@ end
 %! S = velquor_simulate (dark, 'Seed', 1, 'Large', true);
 %! assert (sum (S.Counts), 0);
 %!test
-%! % A profile that fails half-way: the error reaches the caller, and the
-%! % host's randn, the path and the generators are as they were.
+%! % A profile that fails half-way: the error reaches the caller with its
+%! % identifier and message, also from workers, and the host's randn, the
+%! % path and the generators are as they were.
 %! fails = velquor_profile (@(x, y, z) error ('velquor:test:profile', 'measured PSF missing'));
 %! bad = velquor_experiment ('Radius', 1, 'Length', 1, 'Step', 1e-5, 'Duration', 1e-3, ...
 %!                           'Profile', fails, 'Species', ex.Species);
@@ -507,15 +519,19 @@ end
 %! want = [rand(1, 3), randn(1, 3)];
 %! rand ('state', 4);  randn ('state', 4);
 %! before = path ();
-%! for b = {{bad, 'velquor:test:profile'}, {above, 'velquor:velquor_molecules:Profile'}}
-%!   try
-%!     velquor_simulate (b{1}{1}, 'Seed', 1);
-%!     error ('no error');
-%!   catch err
-%!     assert (err.identifier, b{1}{2});
+%! for b = {{bad, 'velquor:test:profile', 'measured PSF missing'}, ...
+%!          {above, 'velquor:velquor_molecules:Profile', 'velquor_molecules: the profile must give'}}
+%!   for workers = [1 2]             % in this process and in workers alike
+%!     try
+%!       velquor_simulate (b{1}{1}, 'Seed', 1, 'Workers', workers);
+%!       error ('no error');
+%!     catch err
+%!       assert (err.identifier, b{1}{2});
+%!       assert (strncmp (err.message, b{1}{3}, numel (b{1}{3})));
+%!     end
+%!     assert (exist ('randn'), 5);
+%!     assert (path (), before);
 %!   end
-%!   assert (exist ('randn'), 5);
-%!   assert (path (), before);
 %! end
 %! assert ([rand(1, 3), randn(1, 3)], want);
 %!test
