@@ -219,8 +219,23 @@ function [counts, times] = molecules (ex, lit, opt, work, show)
   guarded = @(g) __netcellfun_guardfun__ (one, caught, 0, g);
   if (isempty (opt.Cluster))
     unload = load_parallel ();
-    [parts, stamps] = parcellfun (n, guarded, groups, 'UniformOutput', false, ...
-                                  'VerboseLevel', double (show));
+    % A worker whose parent is gone (killed) ends itself after its piece.
+    parent = getpid ();
+    watch = @(n) getppid () == parent || kill (getpid (), 9);
+    mine = @(g) velquor_molecules (ex, g, seed, work{:}, 'Progress', watch);
+    guarded = @(g) __netcellfun_guardfun__ (mine, caught, 0, g);
+    try
+      [parts, stamps] = parcellfun (n, guarded, groups, 'UniformOutput', false, ...
+                                    'VerboseLevel', double (show));
+    catch err
+      % The package lost a worker: interrupted, or killed from outside.
+      if (stop_workers (1))
+        kill (getpid (), 2);    % the interrupt again, which no try/catch takes
+        pause (1);
+      end
+      error ('velquor:velquor_simulate:Workers', ...
+             '%s: a worker ended before its work was done (%s)', 'velquor_simulate', err.message);
+    end
   else
     [parts, stamps] = netcellfun (opt.Cluster, guarded, groups, 'UniformOutput', false);
   end
@@ -240,11 +255,17 @@ function [counts, times] = molecules (ex, lit, opt, work, show)
 end
 
 function guard = load_parallel ()
-  % The parallel package for the call's duration: the path is put back
-  % afterwards, which also unloads the packages it depends on.
+  % The parallel package for the call's duration: however the call ends
+  % (an interrupt too) its workers are ended, and the path is put back,
+  % which also unloads the packages it depends on.
   saved = path ();
-  guard = onCleanup (@() path (saved));
+  guard = onCleanup (@() leave_parallel (saved));
   pkg ('load', 'parallel');
+end
+
+function leave_parallel (saved)
+  stop_workers ();
+  path (saved);
 end
 
 function [counts, times] = background (ex, opt, stamps)
