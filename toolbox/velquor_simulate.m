@@ -31,12 +31,24 @@
 % @item Workers
 % n local processes (@code{parcellfun} of the @code{parallel} package,
 % which is loaded for the call and unloaded after it); the result is the
-% same as with one process (default 1).
+% same as with one process (default 1).  The workers are ended when the
+% call ends, however it ends; an interrupt (Ctrl-C) ends them at once
+% and is raised again, so that no @code{try}/@code{catch} takes it, and
+% a worker whose parent is killed ends itself after its current piece.
 % @item Cluster
 % Connections from @code{pconnect}: groups of molecules are shared out
-% with @code{netcellfun}, each simulated by @code{velquor_molecules}, so
-% the result is the same again.  The servers need this package (and its
+% to the servers, a group per local job of each at a time, each
+% simulated by @code{velquor_molecules}, so the result is the same
+% again.  The servers need this package (and its
 % MEX files) on their path.
+% @item Timeout
+% With @code{Cluster}: the longest wait, in seconds, for an answer from
+% any busy server (default @code{Inf}).  A server that dies closes its
+% connection, which ends the call at once; a server that hangs ends it
+% after this wait.  Either way the call raises
+% @code{velquor:velquor_simulate:Cluster}, naming the server, and closes
+% the connections.  An error on a server (or in a worker of
+% @code{Workers}) reaches the caller with its identifier and message.
 % @item Progress
 % @code{true}, @code{false} or @qcode{'auto'} (default: a text bar with the
 % time left when the work, in one process, is over 5*10^7 molecule-steps,
@@ -107,7 +119,7 @@ function S = velquor_simulate (ex, varargin)
   opt = parse_options (me, struct ('Seed', [], 'Output', 'counts', 'Workers', 1, ...
                                    'Cluster', [], 'Progress', 'auto', ...
                                    'Normals', default_normals (), 'Counts', 'exact', ...
-                                   'Large', false), varargin);
+                                   'Large', false, 'Timeout', Inf), varargin);
   if (isempty (opt.Seed))
     opt.Seed = mod (round (rem (now (), 1) * 86400e6), 2^32);
   end
@@ -127,6 +139,7 @@ function S = velquor_simulate (ex, varargin)
            '%s: ''Cluster'' must be connections from pconnect, without ''Workers''', me);
   end
   require (opt.Large, 'Large', {'logical', 'numeric'}, {'scalar', 'real', 'nonnan'}, me);
+  require (opt.Timeout, 'Timeout', {'numeric'}, {'scalar', 'real', 'positive'}, me);
   lit = lit_molecules (ex);
   work_at_door (ex, lit, ~ strcmp (opt.Output, 'counts'), logical (opt.Large), me);
   if (ischar (opt.Progress) && strcmpi (opt.Progress, 'auto'))
@@ -237,7 +250,7 @@ function [counts, times] = molecules (ex, lit, opt, work, show)
              '%s: a worker ended before its work was done (%s)', 'velquor_simulate', err.message);
     end
   else
-    [parts, stamps] = netcellfun (opt.Cluster, guarded, groups, 'UniformOutput', false);
+    [parts, stamps] = cluster_map (opt.Cluster, guarded, groups, opt.Timeout, 'velquor_simulate');
   end
   failed = find (cellfun (@isstruct, parts), 1);
   if (~ isempty (failed))
