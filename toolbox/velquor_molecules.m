@@ -71,17 +71,28 @@ function [counts, times] = velquor_molecules (ex, molecules, seed, varargin)
   counts = zeros (ex.Steps / ex.BinSteps, ex.Channels);
   pieces = cell (0, ex.Channels);
   last = cumsum ([ex.Species.Count]);
+  k = ex.BinSteps;
+  piece = k * max (1, floor (2^17 / k));      % whole bins
   for m = reshape (double (molecules), 1, [])
     sp = ex.Species(find (m <= last, 1));
     if (sp.Brightness == 0)
       continue;                     % no photons, so no walk
     end
-    [got, first, t] = walk_molecule (ex, sp, double (seed), m, opt);
-    for p = 1:numel (got)          % in place: no array of all bins per molecule
-      r = first(p):first(p) + rows (got{p}) - 1;
-      counts(r, :) = counts(r, :) + got{p};
+    % Each piece's counts go into the result at once, in place: memory
+    % holds the result and a piece.
+    velquor_seed (double (seed), m);
+    place = placement_stream (double (seed), m);
+    P = [];
+    for done = 0:piece:ex.Steps - 1
+      n = min (piece, ex.Steps - done);
+      [got, P, place, t] = walk_piece (ex, sp, done, n, P, place, opt);
+      r = done / k + (1:rows (got))';
+      counts(r, :) = counts(r, :) + got;
+      pieces = [pieces; t];
+      if (~ isempty (opt.Progress))
+        opt.Progress (n);
+      end
     end
-    pieces = [pieces; t];
   end
   times = cell (1, ex.Channels);
   for c = 1:ex.Channels
@@ -96,12 +107,13 @@ function choose (v, name, allowed, me)
   end
 end
 
-function [counts, first, times] = walk_molecule (ex, sp, seed, m, opt)
-  % The counts of each piece of molecule m's walk (a cell), the number of
-  % each piece's first bin, and the photon times of each piece.
+function [got, P, place, times] = walk_piece (ex, sp, done, n, P, place, opt)
+  % The N steps of a molecule's walk after DONE steps, on from the end of
+  % the last piece's positions P (none for the first): its counts (bins x
+  % channels), its positions, the placement state advanced, and its photon
+  % times (a row of one cell per channel; none unless asked for).
   k = ex.BinSteps;
   dt = ex.Step;
-  piece = k * max (1, floor (2^17 / k));      % whole bins
   share = 1;
   if (ex.Channels == 2)
     E = sp.Efficiency;
@@ -110,37 +122,21 @@ function [counts, first, times] = walk_molecule (ex, sp, seed, m, opt)
     end
     share = [1 - E, E];
   end
-  rate = sp.Brightness * dt;
-  pieces = ceil (ex.Steps / piece);
-  counts = cell (pieces, 1);
-  first = zeros (pieces, 1);
+  if (isempty (P))
+    P = dyewalk (sp.D, ex.Radius, ex.Length, n * dt, dt);
+  else
+    P = dyewalk (sp.D, ex.Radius, ex.Length, n * dt, dt, P(:, end));
+  end
+  w = sp.Brightness * dt * double (reshape (profile_at (ex.Profile, P), [], 1));
+  if (strcmp (opt.Counts, 'design'))
+    got = bin_draws (w, k, share);
+    steps = @() steps_in_bins (got, w, k);
+  else
+    [got, steps] = photon_draws (w, k, share);
+  end
   times = cell (0, ex.Channels);
-  velquor_seed (seed, m);
-  place = placement_stream (seed, m);
-  P = [];
-  for p = 1:pieces
-    done = (p - 1) * piece;
-    n = min (piece, ex.Steps - done);
-    if (isempty (P))
-      P = dyewalk (sp.D, ex.Radius, ex.Length, n * dt, dt);
-    else
-      P = dyewalk (sp.D, ex.Radius, ex.Length, n * dt, dt, P(:, end));
-    end
-    w = rate * double (reshape (profile_at (ex.Profile, P), [], 1));
-    if (strcmp (opt.Counts, 'design'))
-      got = bin_draws (w, k, share);
-      steps = @() steps_in_bins (got, w, k);
-    else
-      [got, steps] = photon_draws (w, k, share);
-    end
-    counts{p} = got;
-    first(p) = done / k + 1;
-    if (opt.Timestamps)
-      [times(end+1, :), place] = photon_times (place, done, dt, steps);
-    end
-    if (~ isempty (opt.Progress))
-      opt.Progress (n);
-    end
+  if (opt.Timestamps)
+    [times, place] = photon_times (place, done, dt, steps);
   end
 end
 

@@ -284,11 +284,12 @@ end
 function [counts, times] = background (ex, opt, stamps)
   % Background photons of each channel from stream 0, drawn as those of a
   % molecule whose expectation is the same at every step.
-  counts = zeros (ex.Steps / ex.BinSteps, ex.Channels);
+  counts = 0;                   % no array of all bins without a background
   times = repmat ({zeros(0, 1)}, 1, ex.Channels);
   if (all (ex.Background == 0))
     return;
   end
+  counts = zeros (ex.Steps / ex.BinSteps, ex.Channels);
   guard = double_normals (strcmp (opt.Normals, 'double'));
   velquor_seed (opt.Seed, 0);
   place = placement_stream (opt.Seed, 0);
