@@ -62,7 +62,7 @@ function [counts, times] = velquor_molecules (ex, molecules, seed, varargin)
   require (seed, 'SEED', {'numeric'}, {'scalar', 'integer', '>=', 0, '<', 2^32}, me);
   choose (opt.Normals, 'Normals', {'double', 'host'}, me);
   choose (opt.Counts, 'Counts', {'exact', 'design'}, me);
-  require (opt.Timestamps, 'Timestamps', {'logical', 'numeric'}, {'scalar'}, me);
+  require (opt.Timestamps, 'Timestamps', {'logical', 'numeric'}, {'scalar', 'real', 'nonnan'}, me);
   if (~ (isempty (opt.Progress) || isa (opt.Progress, 'function_handle')))
     error ('velquor:velquor_molecules:Progress', '%s: ''Progress'' must be a function handle', me);
   end
