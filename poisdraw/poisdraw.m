@@ -37,7 +37,10 @@
 %   the calls that follow repeat exactly. The pools belong to poisdraw
 %   alone; dyewalk keeps its own.
 %
-%   Example: photon counts per bin for a molecule in a Gaussian spot,
+%   Example: photon counts in 10-us bins of a molecule of brightness 3e5
+%   counts/s at 1000 random points of a Gaussian spot of waist 0.25 um,
+%     brightness = 3e5;  dt = 1e-5;  w0 = 0.25;
+%     r2 = 0.1 * rand (1000, 1);            % squared distance from the axis, um^2
 %     rate = brightness * dt * exp (-2 * r2 / w0^2);
 %     counts = poisdraw (single (rate));
 %

@@ -9,13 +9,13 @@
 // Each helper loads the constants it needs inside its own asm (FLDLN2,
 // FLDL2E, FLD1, FLDPI) and takes only the caller's values as operands, so
 // the compiler has no constant to hoist out of a loop and keep on the x87
-// register stack: ln 2 kept there across poisdraw's loop once made its
-// normal approximation ten times slower on one machine and not on another
-// of the same model (docs/performance.md). Nor may a loop's common path
-// change the control word (FLDCW): with a memory word stored before the
-// truncation's FLDCW pair and read back after it, the same loop ran eleven
-// times slower on this project's development machine; truncateByStore
-// truncates without it.
+// register stack: a value held there across poisdraw's loop can make its
+// normal approximation ten times slower, on some machines of a model and
+// not on others. Nor may a loop's common path change the control word
+// (FLDCW): with a memory word stored before the truncation's FLDCW pair
+// and read back after it, the same loop ran eleven times slower;
+// truncateByStore truncates without it. docs/performance.md lists these
+// rules for hot loops.
 #ifndef SAMPLING_FPU_H
 #define SAMPLING_FPU_H
 
@@ -151,11 +151,10 @@ inline long double loadSingle(const float *p) {
 // rounding in force, and FILD loads that back exactly; a zero comes back
 // as +0. The 8 bytes at scratch are the caller's to overwrite: a loop
 // passes memory that moves with its element, since a fixed place read and
-// written by every element can be slow for the life of the process
-// (docs/performance.md). The loop's common path must not change the
+// written by every element can lie on a physical page that stays slow for
+// the life of the process. The loop's common path must not change the
 // control word: with FLDCW in it, and a memory word stored before it and
-// read back after it, a count at rate 36 took eleven times as long in
-// Octave on one machine (docs/performance.md).
+// read back after it, a count at rate 36 took eleven times as long.
 inline long double truncateByStore(long double x, void *scratch) {
     long double r;
     __asm__("fisttpll %1\n\t"

@@ -32,11 +32,25 @@ echo "Peak memory (fresh octave-cli)..."
 "${octave[@]}" --eval "addpath('$root/bench/octave'); peak_memory('$build/octave', '$out/memory.json')"
 echo "Octave benchmarks..."
 "${octave[@]}" --eval "addpath('$root/bench/octave'); run_benchmarks('$build/octave', '$out/cpp.json', '$out/memory.json', '$out/table.md')"
+# NumPy side by side, on one CPU as the simulator's benchmark: the host's
+# single randn for reference, then both pipelines of bench/python. NumPy runs
+# as current builds do, with the OpenBLAS kernel it picks for this CPU: the
+# machine's OPENBLAS_CORETYPE and OPENBLAS_L2_SIZE are left out of this
+# command alone (numpy_bench.py names the kernel and checks its products).
+echo "NumPy pipelines..."
+npcpu=(taskset -c "${BENCH_CPU:-11}")
+"${npcpu[@]}" octave-cli --norc --no-history --no-window-system --quiet \
+  --eval "addpath('$root/bench/octave'); host_randn_bench('$out/host_randn.json')"
+env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE OPENBLAS_NUM_THREADS=1 "${npcpu[@]}" /usr/bin/python3 \
+  "$root/bench/python/numpy_bench.py" --json "$out/numpy_pipelines.json" \
+  --host-randn "$out/host_randn.json" --markdown "$out/numpy.md"
 {
   echo "$(lscpu | sed -n 's/^Model name: *//p') (family $(lscpu | sed -n 's/^CPU family: *//p'), model $(lscpu | sed -n 's/^Model: *//p')), $(nproc --all) CPUs, $(uname -sr);"
   echo "$(octave-cli --version | head -1), $(g++ --version | head -1). Timed runs $pinned."
   echo
   cat "$out/table.md"
+  echo
+  cat "$out/numpy.md"
 } >"$out/section.md"
 "${octave[@]}" --eval "addpath('$root/bench/octave'); update_machine_section('$root/docs/performance.md', '${machine//\'/}', '$out/section.md')"
 echo "docs/performance.md: section \"$machine\" regenerated"

@@ -9,8 +9,8 @@
 set -euo pipefail
 
 # The Octave flavour: the compiler, CMake, Octave and its headers;
-# gnuplot-nox: Octave's command-line plotting (the FCS example's figure);
-# octave-parallel: parcellfun for the many-molecule example; octave-optim:
+# gnuplot-nox: Octave's command-line plotting (the examples' figures);
+# octave-parallel: parcellfun for the many-process example; octave-optim:
 # the FCS fit; libhdf5-dev: the Photon-HDF5 writer.
 packages=(g++ make cmake octave liboctave-dev gnuplot-nox octave-parallel octave-optim
           libhdf5-dev)
@@ -19,10 +19,11 @@ if [ "${1:-}" != "--octave" ]; then
   # The tests: GoogleTest, binutils to read the built modules, valgrind for
   # the memory check of both functions in Octave.
   packages+=(binutils googletest libgtest-dev valgrind)
-  # h5py and SciPy: reading the Photon-HDF5 and MAT files back; ip: the
-  # cluster test's loopback; NumPy: the side-by-side benchmark of
-  # scripts/bench.sh.
-  packages+=(python3-h5py python3-scipy iproute2 python3-numpy)
+  # h5py and SciPy: reading the Photon-HDF5 and MAT files back; PyTables:
+  # reading Photon-HDF5 as the field's loaders do, and writing files of
+  # other tools for the reader; ip: the cluster test's loopback; NumPy: the
+  # side-by-side benchmark of scripts/bench.sh.
+  packages+=(python3-h5py python3-scipy python3-tables iproute2 python3-numpy)
   # The Windows builds: the MinGW-w64 cross toolchains for 32-bit and 64-bit
   # Windows, pefile to read the DLLs, and 32-bit and 64-bit Wine to run the
   # tests on them (installed as tested, without recommended packages).
@@ -33,7 +34,9 @@ fi
 if [ "${1:-}" = "--libfuzzer" ]; then
   packages+=(clang libclang-rt-14-dev)
 fi
-if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev); fi
+# The benchmarks: Google Benchmark; threadpoolctl: the NumPy benchmark's
+# BLAS on one thread, and the name of its kernel.
+if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev python3-threadpoolctl); fi
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()

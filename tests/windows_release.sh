@@ -12,7 +12,7 @@ DIST_BUILD_DIR=$2 bash "$root/scripts/dist.sh" "$out" >/dev/null
 listing=$(cd "$out" && cmake -E tar tf velquor-*-windows.zip)
 status=0
 for f in win64/dyewalk.mexw64 win64/poisdraw.mexw64 win32/dyewalk.dll win32/poisdraw.dll \
-         win64/dyewalk.m win64/poisdraw.m win32/dyewalk.m win32/poisdraw.m examples/fcs_example.m \
+         win64/dyewalk.m win64/poisdraw.m win32/dyewalk.m win32/poisdraw.m examples/velquor_example_fcs.m \
          toolbox/velquor_simulate.m toolbox/private/normals/randn.m; do
   if ! printf '%s\n' "$listing" | grep -q "^velquor-[^/]*-windows/$f\$"; then
     echo "the Windows archive lacks $f"

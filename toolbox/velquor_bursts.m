@@ -32,7 +32,7 @@
 % @code{Threshold} and @code{MinPhotons}.
 %
 % @example
-% prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+% prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 % sp = velquor_species ('D', 50, 'Count', 4, 'Brightness', 3e5, 'Efficiency', 0.6);
 % ex = velquor_experiment ('Radius', 1.5, 'Length', 4, 'Step', 1e-5, ...
 %                          'Duration', 2, 'Profile', prof, 'Species', sp);

@@ -15,13 +15,20 @@
 % the two channels (donor, acceptor) that any FRET efficiency in @var{sp}
 % calls for; default zero.
 %
+% Values that real experiments can have but that are more often a unit
+% slip warn: a step whose sigma = sqrt(2 D dt) exceeds W0/2 for the
+% fastest species (@code{velquor:velquor_experiment:largeStep}), a
+% profile within 3 W0 of the side wall or 3 Z0 of the caps
+% (@code{velquor:velquor_experiment:nearWalls}), fewer than 100 steps
+% (@code{velquor:velquor_experiment:fewSteps}).  See docs/fitting.md.
+%
 % The result is a struct with the fields @code{Radius}, @code{Length},
 % @code{Step}, @code{Duration}, @code{Steps}, @code{BinSteps},
 % @code{BinTime} (k*dt), @code{Profile}, @code{Species}, @code{Channels}
 % and @code{Background} (1 x Channels).
 %
 % @example
-% prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+% prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 % sp = velquor_species ('D', 400, 'Count', 2, 'Brightness', 3e5);
 % ex = velquor_experiment ('Radius', 1, 'Length', 4.5, 'Step', 4e-6, ...
 %                          'Duration', 1, 'BinSteps', 5, 'Profile', prof, ...
@@ -65,7 +72,8 @@ function ex = velquor_experiment (varargin)
   steps = round (T / dt);
   if (steps < 1 || steps >= 2^31)
     error ('velquor:velquor_experiment:Duration', ...
-           '%s: Duration/Step must give between 1 and 2^31-1 steps (it gives %g)', me, steps);
+           ['%s: Duration/Step = %g/%g gives %g steps, not 1 to 2^31-1: both are in seconds ' ...
+            '(a 4-us step is 4e-6, a 10-s run 10)'], me, T, dt, steps);
   end
   if (mod (steps, k) ~= 0)
     error ('velquor:velquor_experiment:BinSteps', ...
@@ -83,10 +91,43 @@ function ex = velquor_experiment (varargin)
                'Step', dt, 'Duration', T, 'Steps', steps, 'BinSteps', k, ...
                'BinTime', k * dt, 'Profile', prof, 'Species', sp, ...
                'Channels', channels, 'Background', reshape (double (bg), 1, []));
+  door_warnings (ex, me);
+end
+
+function door_warnings (ex, me)
+  % Values that real experiments can have but that are more often a unit
+  % slip, or that make the simulation a poor model: warnings, not errors.
+  w0 = ex.Profile.W0;
+  z0 = ex.Profile.Z0;
+  if (isfinite (w0))
+    sigma = sqrt (2 * max ([ex.Species.D]) * ex.Step);
+    if (sigma > w0 / 2)
+      warning ('velquor:velquor_experiment:largeStep', ...
+               ['%s: a step of %g s moves the fastest molecules by sigma = %.3g um per axis, ' ...
+                'more than W0/2 = %.3g um, so the walk jumps across the profile; take a shorter ' ...
+                'Step (in seconds) or check D (in um^2/s)'], me, ex.Step, sigma, w0 / 2);
+    end
+    near = {};
+    if (ex.Radius < 3 * w0)
+      near{end+1} = sprintf ('within 3 W0 = %g um of the side wall (R = %g um)', 3 * w0, ex.Radius);
+    end
+    if (isfinite (z0) && ex.Length / 2 < 3 * z0)
+      near{end+1} = sprintf ('within 3 Z0 = %g um of the caps (H/2 = %g um)', 3 * z0, ex.Length / 2);
+    end
+    if (~ isempty (near))
+      warning ('velquor:velquor_experiment:nearWalls', ...
+               ['%s: the profile lies %s: the walls cut it and the molecules feel them early; ' ...
+                'all lengths are in um'], me, strjoin (near, ' and '));
+    end
+  end
+  if (ex.Steps < 100)
+    warning ('velquor:velquor_experiment:fewSteps', ...
+             '%s: Duration/Step gives %d steps, fewer than 100; both are in seconds', me, ex.Steps);
+  end
 end
 
 %!shared prof, one, fret
-%! prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 %! one = velquor_species ('D', 400, 'Count', 2, 'Brightness', 1e5);
 %! fret = velquor_species ('D', 400, 'Count', 2, 'Brightness', 1e5, 'Efficiency', 0.5);
 %!test
@@ -116,5 +157,29 @@ end
 %!     assert (err.identifier, ['velquor:velquor_experiment:' cases{i, 2}]);
 %!   end
 %! end
+%!test
+%! % Unit slips and poor models warn, and say what is expected; the usual
+%! % experiment does not.
+%! base = {'Radius', 1, 'Length', 4.5, 'Step', 4e-6, 'Duration', 0.01, 'Profile', prof, 'Species', one};
+%! nm = velquor_profile ('Kind', 'gaussian3d', 'W0', 300, 'Z0', 900);
+%! long = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 1.2);
+%! flat = velquor_profile ('Kind', 'gaussian2d', 'W0', 0.4);
+%! custom = velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) 0 * x);
+%! cases = {{}, '', ''; {'Step', 1e-4}, 'largeStep', 'Step'; {'Profile', nm}, 'nearWalls', 'um';
+%!          {'Profile', long}, 'nearWalls', 'caps'; {'Profile', flat}, 'nearWalls', 'side wall';
+%!          {'Profile', flat, 'Radius', 2, 'Length', 0.1}, '', ''; {'Profile', custom, 'Radius', 0.1}, '', '';
+%!          {'Duration', 2e-4}, 'fewSteps', 'seconds'};
+%! for i = 1:rows (cases)
+%!   args = [base, cases{i, 1}];
+%!   lastwarn ('');
+%!   evalc ('velquor_experiment (args{:});');
+%!   [msg, id] = lastwarn ();
+%!   want = '';
+%!   if (! isempty (cases{i, 2}))
+%!     want = ['velquor:velquor_experiment:' cases{i, 2}];
+%!   end
+%!   assert (strcmp (id, want) && (isempty (want) || ! isempty (strfind (msg, cases{i, 3}))), 'case %d: %s', i, msg);
+%! end
+%!error <both are in seconds> velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 4, 'Duration', 1, 'Profile', prof, 'Species', one)
 %!error <'Species' is required> velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1, 'Duration', 1, 'Profile', prof)
 %!error <whole bins> velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1, 'Duration', 10, 'BinSteps', 4, 'Profile', prof, 'Species', one)

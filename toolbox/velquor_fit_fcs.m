@@ -1,6 +1,7 @@
 % -*- texinfo -*-
-% @deftypefn  {} {@var{fit} =} velquor_fit_fcs (@var{tau}, @var{G}, 'Profile', @var{prof})
-% @deftypefnx {} {@var{fit} =} velquor_fit_fcs (@dots{}, 'SE', @var{se}, 'Offset', @var{c}, 'Segments', @var{Gs})
+% @deftypefn  {} {@var{fit} =} velquor_fit_fcs (@var{tau}, @var{G}, 'Experiment', @var{ex})
+% @deftypefnx {} {@var{fit} =} velquor_fit_fcs (@var{tau}, @var{G}, 'Profile', @var{prof})
+% @deftypefnx {} {@var{fit} =} velquor_fit_fcs (@dots{}, 'Range', [@var{tmin} @var{tmax}], 'SE', @var{se}, 'SegmentG', @var{Gs}, 'Offset', @var{c})
 % Least-squares fit of free diffusion through a Gaussian detection profile
 % to a correlation curve.
 %
@@ -13,60 +14,89 @@
 % @end display
 %
 % @noindent
-% with kappa = Z0/W0 of @var{prof} (from @code{velquor_profile}), and
-% D = W0^2/(4 TauD), N = 1/G0 (molecules in the effective volume, when
-% there is no background).  @var{tau} and @var{G} are vectors of equal
-% length, such as the output of @code{velquor_correlate}.
+% with kappa = Z0/W0 of the profile, and D = W0^2/(4 TauD), N = 1/G0
+% (molecules in the effective volume, when there is no background).
+% @var{tau} and @var{G} are vectors of equal length, such as the output
+% of @code{velquor_correlate}.
+%
+% The model holds only as long as the molecules diffuse freely.  In the
+% closed cylinder of a simulation that is until they feel its walls: from
+% then on G relaxes from the offset -1/M towards 0, and a fit over all
+% lags finds D several percent (with weights, tens of percent) too high.
+% So give the experiment: @qcode{'Experiment'}, @var{ex} (from
+% @code{velquor_experiment}, or a simulation's @code{S.Experiment}) gives
+% the profile and, by default, fits only the lags up to the time the
+% walls are felt, the least @code{TauWall} of @code{velquor_theory} over
+% its species.  With @qcode{'Profile'}, @var{prof} (from
+% @code{velquor_profile}) instead, the fit knows no walls and takes all
+% lags, as for a measured curve of an open solution.
 %
 % Options:
 % @table @code
+% @item 'Range'
+% [@var{tmin} @var{tmax}], the lags to fit in seconds (tmin <= tau <=
+% tmax); it overrides the range of 'Experiment'.
 % @item 'SE'
 % standard errors of @var{G}: each lag is weighted by 1/se^2, and lags
 % whose se is NaN, Inf or zero are left out.  Default: equal weights.
-% @item 'Offset'
-% @code{'fit'} (default): fitted as a free parameter; or a fixed value,
-% such as the -1/M of M molecules in a closed volume
-% (@code{velquor_theory}'s @code{Offset}).
-% @item 'Segments'
+% @item 'SegmentG'
 % the same correlation over K independent pieces of the measurement, one
 % column each (the fourth output of @code{velquor_correlate}).  Each
 % column is fitted as @var{G} is, and the standard errors are the spread
 % of those fits, std/sqrt(K), over the pieces that could be fitted (NaN
-% when fewer than two could).
+% when fewer than two could).  Its old name @qcode{'Segments'} still
+% works in this release, with the warning
+% @code{velquor:velquor_fit_fcs:Segments}.
+% @item 'Offset'
+% @code{'fit'} (default): fitted as a free parameter; or a fixed value,
+% such as the -1/M of M molecules in a closed volume
+% (@code{velquor_theory}'s @code{Offset}).
 % @end table
 %
 % @var{fit} has the fields @code{D}, @code{N}, @code{TauD}, @code{G0},
 % @code{Offset}, their standard errors @code{Dse}, @code{Nse},
 % @code{TauDse}, @code{G0se}, @code{Offsetse} (0 for a fixed offset),
-% the reduced chi-square @code{Chi2}, and @code{Model}, the fitted curve
-% as a function of tau.  Without 'Segments' the errors come from the fit's
-% covariance, scaled by @code{Chi2} when that exceeds 1.  That covariance
-% treats the lags as independent, but the errors of neighbouring lags of
-% a correlation are not: in simulations such errors come out 2 to 5 times
-% too small, so give 'Segments' wherever the errors matter.  The fit is the
-% Levenberg-Marquardt routine @code{leasqr} of the @code{optim} package
-% (Debian's @code{octave-optim}), which is loaded when it is not yet on
-% the path.
+% the reduced chi-square @code{Chi2}, @code{Model}, the fitted curve as a
+% function of tau, and @code{Range}, the lags fitted ([tmin tmax]).
+% Without 'SegmentG' the errors come from the fit's covariance: with 'SE'
+% scaled by @code{Chi2} when that exceeds 1, without it by the residuals'
+% variance.  That covariance treats the lags as independent, but the
+% errors of neighbouring lags of a correlation are not: in simulations
+% such errors come out up to several times too small, so give 'SegmentG'
+% wherever the errors matter (with it they agree with the scatter of D
+% over repeated simulations within some 20%).  The fit is
+% the Levenberg-Marquardt routine @code{leasqr} of the @code{optim}
+% package (Debian's @code{octave-optim}), which is loaded when it is not
+% yet on the path.  See docs/fitting.md.
 %
 % @example
-% prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+% prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 % tau = logspace (-6, -2, 40)';
 % G = 0.2 ./ ((1 + tau / 4e-5) .* sqrt (1 + tau / (9 * 4e-5)));
 % fit = velquor_fit_fcs (tau, G, 'Profile', prof);
 % [fit.D, fit.N]         % 390.6 um^2/s, 5 molecules
+% % A simulation, fitted before its walls are felt, with honest errors:
+% sp = velquor_species ('D', 400, 'Count', 1, 'Brightness', 3e5);
+% ex = velquor_experiment ('Radius', 1, 'Length', 4.5, 'Step', 4e-6, ...
+%                          'Duration', 5, 'Profile', prof, 'Species', sp);
+% S = velquor_simulate (ex, 'Seed', 1);
+% [tau, G, se, Gs] = velquor_correlate (S.Counts, [], 'BinTime', S.BinTime);
+% fit = velquor_fit_fcs (tau, G, 'Experiment', ex, 'SegmentG', Gs);
+% [fit.D, fit.Dse]
 % @end example
-% @seealso{velquor_correlate, velquor_theory, leasqr}
+% @seealso{velquor_correlate, velquor_theory, velquor_plot_correlation, leasqr}
 % @end deftypefn
 
 function fit = velquor_fit_fcs (tau, G, varargin)
   me = 'velquor_fit_fcs';
   if (nargin < 2)
-    error ('velquor:velquor_fit_fcs:nargin', '%s: expected TAU, G and ''Profile''', me);
+    error ('velquor:velquor_fit_fcs:nargin', '%s: expected TAU, G and ''Experiment'' or ''Profile''', me);
   end
-  r = parse_options (me, struct ('Profile', [], 'SE', [], 'Offset', 'fit', 'Segments', []), varargin);
+  r = parse_options (me, struct ('Profile', [], 'Experiment', [], 'Range', [], 'SE', [], ...
+                                 'Offset', 'fit', 'SegmentG', [], 'Segments', []), varargin);
   require (tau, 'tau', {'numeric'}, {'real', 'vector', 'positive', 'finite'}, me);
   require (G, 'G', {'numeric'}, {'real', 'vector', 'numel', numel(tau)}, me);
-  prof = r.Profile;
+  [prof, range] = model_and_range (r, me);
   if (~ (isstruct (prof) && isscalar (prof) && isfield (prof, 'Kind') ...
          && any (strcmp (prof.Kind, {'gaussian3d', 'gaussian2d'}))))
     error ('velquor:velquor_fit_fcs:Profile', ...
@@ -74,9 +104,11 @@ function fit = velquor_fit_fcs (tau, G, varargin)
   end
   t = double (tau(:));
   y = double (G(:));
-  use = isfinite (y);
+  inside = t >= range(1) & t <= range(2);
+  use = isfinite (y) & inside;
   w = ones (size (y));
-  if (~ isempty (r.SE))
+  weighted = ~ isempty (r.SE);
+  if (weighted)
     require (r.SE, 'SE', {'numeric'}, {'real', 'vector', 'numel', numel(tau), 'nonnegative'}, me);
     se = double (r.SE(:));
     use = use & isfinite (se) & se > 0;
@@ -88,23 +120,37 @@ function fit = velquor_fit_fcs (tau, G, varargin)
   end
   free = 3 - fixed;
   if (nnz (use) <= free)
+    if (nnz (inside) <= free && nnz (inside) < numel (t))
+      error ('velquor:velquor_fit_fcs:Range', ...
+             '%s: %d lags in the range %g to %g s for %d parameters; give a wider ''Range'' (in s)', ...
+             me, nnz (inside), range(1), range(2), free);
+    end
     error ('velquor:velquor_fit_fcs:G', '%s: %d usable lags for %d parameters', me, nnz (use), free);
   end
   t = t(use);
   y = y(use);
   w = w(use);
 
+  Gs = r.SegmentG;
   if (~ isempty (r.Segments))
-    require (r.Segments, 'Segments', {'numeric'}, {'real', '2d', 'nrows', numel(tau)}, me);
-    if (columns (r.Segments) < 2)
-      error ('velquor:velquor_fit_fcs:Segments', '%s: ''Segments'' needs at least two columns', me);
+    warning ('velquor:velquor_fit_fcs:Segments', ...
+             '%s: the curves of the pieces are now ''SegmentG''; ''Segments'' goes in the next release', me);
+    if (isempty (Gs))
+      Gs = r.Segments;
     end
   end
-  fit = fit_curve (prof, t, y, w, fixed, r.Offset, free, [], me);
-  if (~ isempty (r.Segments))
+  if (~ isempty (Gs))
+    require (Gs, 'SegmentG', {'numeric'}, {'real', '2d', 'nrows', numel(tau)}, me);
+    if (columns (Gs) < 2)
+      error ('velquor:velquor_fit_fcs:SegmentG', '%s: ''SegmentG'' needs at least two columns', me);
+    end
+  end
+  fit = fit_curve (prof, t, y, w, weighted, fixed, r.Offset, free, [], me);
+  fit.Range = [min(t), max(t)];
+  if (~ isempty (Gs))
     % Each piece from the whole curve's parameters; the spread of the
     % pieces' fits is the error of the whole.
-    Gs = double (r.Segments);
+    Gs = double (Gs);
     names = {'D', 'N', 'TauD', 'G0', 'Offset'};
     values = NaN (columns (Gs), numel (names));
     for k = 1:columns (Gs)
@@ -116,7 +162,7 @@ function fit = velquor_fit_fcs (tau, G, varargin)
       % A piece too noisy to fit counts as missing, not as an error.
       state = warning ('off', 'velquor:velquor_fit_fcs:convergence');
       try
-        fk = fit_curve (prof, t(ok), yk(ok), w(ok), fixed, r.Offset, free, fit, me);
+        fk = fit_curve (prof, t(ok), yk(ok), w(ok), weighted, fixed, r.Offset, free, fit, me);
         values(k, :) = cellfun (@(n) fk.(n), names);
       catch
       end
@@ -136,7 +182,35 @@ function fit = velquor_fit_fcs (tau, G, varargin)
   end
 end
 
-function fit = fit_curve (prof, t, y, w, fixed, offset, free, start, me)
+function [prof, range] = model_and_range (r, me)
+  % The profile, from 'Profile' or 'Experiment', and the lags to fit:
+  % 'Range', else those before the experiment's walls are felt, else all.
+  range = [0, Inf];
+  prof = r.Profile;
+  ex = r.Experiment;
+  if (~ isempty (ex))
+    if (~ isempty (prof))
+      error ('velquor:velquor_fit_fcs:Profile', ...
+             '%s: give ''Experiment'' or ''Profile'', not both (the experiment has its profile)', me);
+    end
+    if (~ (isstruct (ex) && isscalar (ex) && all (isfield (ex, {'Profile', 'Species', 'Radius'}))))
+      error ('velquor:velquor_fit_fcs:Experiment', ...
+             '%s: ''Experiment'' must be an experiment from velquor_experiment (or S.Experiment)', me);
+    end
+    prof = ex.Profile;
+    if (isempty (r.Range) && isstruct (prof) && isfield (prof, 'Kind') && ~ strcmp (prof.Kind, 'custom'))
+      T = velquor_theory (ex);
+      lit = [ex.Species.Brightness] > 0;
+      range(2) = min (T.TauWall(lit | ~ any (lit)));
+    end
+  end
+  if (~ isempty (r.Range))
+    require (r.Range, 'Range', {'numeric'}, {'real', 'vector', 'numel', 2, 'nonnegative', 'nondecreasing', 'nonnan'}, me);
+    range = reshape (double (r.Range), 1, 2);
+  end
+end
+
+function fit = fit_curve (prof, t, y, w, weighted, fixed, offset, free, start, me)
   if (strcmp (prof.Kind, 'gaussian3d'))
     kappa2 = (prof.Z0 / prof.W0)^2;
     shape = @(t, tauD) 1 ./ ((1 + t / tauD) .* sqrt (1 + t / (kappa2 * tauD)));
@@ -180,11 +254,17 @@ function fit = fit_curve (prof, t, y, w, fixed, offset, free, start, me)
     warning ('velquor:velquor_fit_fcs:convergence', '%s: the fit did not converge', me);
   end
   % leasqr scales the covariance by the residual variance of the weighted
-  % fit, chi2; take the unscaled one while chi2 < 1, as the weights then
-  % carry the errors.  The covariance covers the free parameters only.
+  % fit, chi2.  With standard errors as weights, take the unscaled one
+  % while chi2 < 1, as the weights then carry the errors; with equal
+  % weights only the residuals know the errors, so keep the scaled one
+  % (unscaled, it would take every G to have an error of 1).  The
+  % covariance covers the free parameters only.
   chi2 = sum ((w .* (y - f)).^2) / (numel (y) - free);
   s = zeros (3, 1);
-  scale = min (chi2, 1);
+  scale = 1;
+  if (weighted)
+    scale = min (chi2, 1);
+  end
   if (scale == 0)
     scale = 1;   % an exact curve: no error either way
   end
@@ -207,10 +287,44 @@ function load_optim ()
   end
 end
 
-%!shared prof3, prof2, tau
-%! prof3 = velquor_profile ('gaussian3d', 0.25, 0.75);
-%! prof2 = velquor_profile ('gaussian2d', 0.3);
+%!shared prof3, prof2, tau, ex
+%! prof3 = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
+%! prof2 = velquor_profile ('Kind', 'gaussian2d', 'W0', 0.3);
 %! tau = 1e-6 * 2 .^ (0:0.25:14)';
+%! ex = velquor_experiment ('Radius', 1, 'Length', 4.5, 'Step', 4e-6, 'Duration', 1, 'Profile', prof3, ...
+%!                          'Species', velquor_species ('D', 400, 'Count', 1, 'Brightness', 3e5));
+
+%!test
+%! % Lags past the range do not count: a curve that turns away from the
+%! % model after 2e-4 s, as one does when the walls are felt, fitted in
+%! % the range before that; 'Experiment' ends the range at the walls'
+%! % time (3.5e-4 s here) by itself.
+%! g3 = @(t, tauD) 1 ./ ((1 + t / tauD) .* sqrt (1 + t / (9 * tauD)));
+%! G = 0.4 * g3 (tau, 3.9e-5) - 0.05 + 0.02 * (tau > 4e-4);
+%! fit = velquor_fit_fcs (tau, G, 'Profile', prof3, 'Range', [0 2e-4]);
+%! assert ([fit.G0, fit.TauD, fit.Offset], [0.4, 3.9e-5, -0.05], 1e-6 * [1 1e-4 1]);
+%! assert (fit.Range, [tau(1), max(tau(tau <= 2e-4))]);
+%! fit = velquor_fit_fcs (tau, G, 'Experiment', ex);
+%! assert (fit.TauD, 3.9e-5, 1e-10);
+%! T = velquor_theory (ex);
+%! assert (fit.Range(2), max (tau(tau <= T.TauWall)));
+%! fit = velquor_fit_fcs (tau, G, 'Profile', prof3);
+%! assert (abs (fit.TauD / 3.9e-5 - 1) > 0.01);       % all lags: wrong
+%! % A range beyond the experiment's, as asked.
+%! fit = velquor_fit_fcs (tau, G, 'Experiment', ex, 'Range', [2e-6 Inf]);
+%! assert (fit.Range, [2e-6, tau(end)]);
+
+%!test
+%! % The old name of the pieces' curves warns and still works.
+%! G = 0.3 ./ (1 + tau / 1e-4);
+%! Gs = G .* [0.9 1 1.1];
+%! new = velquor_fit_fcs (tau, G, 'Profile', prof2, 'SegmentG', Gs);
+%! lastwarn ('');
+%! evalc ('old = velquor_fit_fcs (tau, G, ''Profile'', prof2, ''Segments'', Gs);');
+%! [~, id] = lastwarn ();
+%! assert (id, 'velquor:velquor_fit_fcs:Segments');
+%! assert ([old.D, old.Dse, old.G0se], [new.D, new.Dse, new.G0se]);
+%! assert (new.G0se, std (0.3 * [0.9 1 1.1]) / sqrt (3), 1e-9);
 
 %!test
 %! % Exact curves give their parameters back, 3D and 2D, with a free or a
@@ -261,7 +375,7 @@ end
 %! G = mean (Gs, 2);
 %! se = std (Gs, 0, 2) / sqrt (K);
 %! fit = velquor_fit_fcs (tau, G, 'Profile', prof2, 'SE', se);
-%! pieces = velquor_fit_fcs (tau, G, 'Profile', prof2, 'SE', se, 'Segments', Gs);
+%! pieces = velquor_fit_fcs (tau, G, 'Profile', prof2, 'SE', se, 'SegmentG', Gs);
 %! assert ([pieces.G0, pieces.TauD], [fit.G0, fit.TauD]);
 %! want = 0.5 * 0.05 / sqrt (K);
 %! assert (pieces.G0se, want, 0.5 * want);
@@ -269,10 +383,10 @@ end
 %! assert (pieces.Nse, pieces.G0se / pieces.G0^2, 0.2 * pieces.Nse);
 %! % Pieces without data are left out; with fewer than two left, no error.
 %! Gs(:, 3:end) = NaN;
-%! pieces = velquor_fit_fcs (tau, G, 'Profile', prof2, 'SE', se, 'Segments', Gs);
+%! pieces = velquor_fit_fcs (tau, G, 'Profile', prof2, 'SE', se, 'SegmentG', Gs);
 %! assert (isfinite (pieces.G0se));
 %! Gs(:, 2) = NaN;
-%! pieces = velquor_fit_fcs (tau, G, 'Profile', prof2, 'SE', se, 'Segments', Gs);
+%! pieces = velquor_fit_fcs (tau, G, 'Profile', prof2, 'SE', se, 'SegmentG', Gs);
 %! assert (isnan ([pieces.G0se, pieces.Dse]));
 %! assert (pieces.G0, fit.G0);
 
@@ -286,11 +400,16 @@ end
 %! fit = velquor_fit_fcs (tau, G, 'Profile', prof2, 'SE', se);
 %! assert ([fit.G0, fit.TauD * 1e4], [0.3, 1], 1e-6);
 
-%!error id=velquor:velquor_fit_fcs:Profile velquor_fit_fcs (tau, tau, 'Profile', velquor_profile (@(x, y, z) x))
+%!error id=velquor:velquor_fit_fcs:Profile velquor_fit_fcs (tau, tau, 'Profile', velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) x))
 %!error id=velquor:velquor_fit_fcs:Profile velquor_fit_fcs (tau, tau)
 %!error id=velquor:velquor_fit_fcs:G velquor_fit_fcs (tau, tau(1:end-1), 'Profile', prof3)
 %!error id=velquor:velquor_fit_fcs:G velquor_fit_fcs (tau(1:3), [1 2 3], 'Profile', prof3)
 %!error id=velquor:velquor_fit_fcs:tau velquor_fit_fcs (-tau, tau, 'Profile', prof3)
-%!error id=velquor:velquor_fit_fcs:Segments velquor_fit_fcs (tau, tau, 'Profile', prof3, 'Segments', tau)
-%!error id=velquor:velquor_fit_fcs:Segments velquor_fit_fcs (tau, tau, 'Profile', prof3, 'Segments', ones (3, 2))
+%!error id=velquor:velquor_fit_fcs:SegmentG velquor_fit_fcs (tau, tau, 'Profile', prof3, 'SegmentG', tau)
+%!error id=velquor:velquor_fit_fcs:SegmentG velquor_fit_fcs (tau, tau, 'Profile', prof3, 'SegmentG', ones (3, 2))
+%!error id=velquor:velquor_fit_fcs:Range velquor_fit_fcs (tau, tau, 'Profile', prof3, 'Range', [1e-6 1.5e-6])
+%!error id=velquor:velquor_fit_fcs:Range velquor_fit_fcs (tau, tau, 'Profile', prof3, 'Range', [1e-3 1e-4])
+%!error id=velquor:velquor_fit_fcs:Range velquor_fit_fcs (tau, tau, 'Profile', prof3, 'Range', 1e-3)
+%!error id=velquor:velquor_fit_fcs:Experiment velquor_fit_fcs (tau, tau, 'Experiment', prof3)
+%!error id=velquor:velquor_fit_fcs:Profile velquor_fit_fcs (tau, tau, 'Experiment', ex, 'Profile', prof3)
 %!error id=velquor:velquor_fit_fcs:Offset velquor_fit_fcs (tau, tau, 'Profile', prof3, 'Offset', 'free')

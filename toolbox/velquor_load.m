@@ -17,7 +17,7 @@
 % beyond the result's (as @code{save -append} adds) come after its fields.
 %
 % @example
-% prof = velquor_profile ('gaussian2d', 0.3);
+% prof = velquor_profile ('Kind', 'gaussian2d', 'W0', 0.3);
 % sp = velquor_species ('D', 100, 'Count', 1, 'Brightness', 1e5);
 % ex = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, ...
 %                          'Duration', 0.01, 'Profile', prof, 'Species', sp);
@@ -53,7 +53,7 @@ function S = velquor_load (file)
 end
 
 %!shared S, file
-%! prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.3, 'Z0', 0.9);
 %! sp = [velquor_species('D', 300, 'Count', 1, 'Brightness', 2e5, 'Efficiency', 0.4), ...
 %!       velquor_species('D', 30, 'Count', 1, 'Brightness', 1e5)];
 %! ex = velquor_experiment ('Radius', 0.7, 'Length', 2, 'Step', 1e-5, 'Duration', 0.05, ...
@@ -75,7 +75,7 @@ end
 %! assert (char (head(1:19)), 'MATLAB 5.0 MAT-file');
 %! assert (typecast (head(129:132), 'uint32'), uint32 (15));     % miCOMPRESSED
 %! assert (fieldnames (T), fieldnames (S));
-%! for f = {'Counts', 'Timestamps', 'BinTime', 'Seed', 'Version', 'Date', 'Host', 'Options'}
+%! for f = {'Counts', 'Timestamps', 'Molecule', 'BinTime', 'Seed', 'Version', 'Date', 'Host', 'Options'}
 %!   assert (T.(f{1}), S.(f{1}));
 %! end
 %! assert (T.Experiment.Species, S.Experiment.Species);
@@ -84,7 +84,7 @@ end
 %!test
 %! % A custom profile keeps its text, which no later call runs.
 %! C = S;
-%! C.Experiment.Profile = velquor_profile (@(x, y, z) exp (-x.^2 - y.^2 - z.^2));
+%! C.Experiment.Profile = velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) exp (-x.^2 - y.^2 - z.^2));
 %! velquor_save (file, C);
 %! unwind_protect
 %!   T = velquor_load (file);

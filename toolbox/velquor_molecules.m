@@ -1,8 +1,10 @@
 % -*- texinfo -*-
 % @deftypefn  {} {@var{counts} =} velquor_molecules (@var{ex}, @var{molecules}, @var{seed})
-% @deftypefnx {} {[@var{counts}, @var{times}] =} velquor_molecules (@dots{}, @var{name}, @var{value}, @dots{})
-% Photons of some of an experiment's molecules: the share of the work that
-% @code{velquor_simulate} hands to each process or server.
+% @deftypefnx {} {[@var{counts}, @var{times}, @var{molecule}] =} velquor_molecules (@dots{}, @var{name}, @var{value}, @dots{})
+% Internal: photons of some of an experiment's molecules, the share of
+% the work that @code{velquor_simulate} hands to each process or server.
+% It is on the path only so that workers and servers find it by name; its
+% call form may change in any release.  Use @code{velquor_simulate}.
 %
 % The molecules are numbered from 1 to the experiment's total over its
 % species, in the order of @code{ex.Species}; @var{molecules} lists the
@@ -21,14 +23,16 @@
 % each photon lies in a step drawn from the bin's steps in proportion to
 % their expectations, at a uniform time within it, from a generator state
 % of its own, so that asking for the times leaves the counts unchanged.
+% @var{molecule} is a cell like @var{times}: the index of the molecule
+% that emitted each photon.
 %
 % Options:
 % @table @code
 % @item Normals
 % @qcode{'double'} (the default in Octave) or @qcode{'host'}, as in
 % @code{velquor_simulate}.
-% @item Counts
-% @qcode{'exact'} (default) or @qcode{'design'}, as in
+% @item Poisson
+% @qcode{'exact'} (default) or @qcode{'poisdraw'}, as in
 % @code{velquor_simulate}.
 % @item Timestamps
 % @code{true} to fill @var{times} (default @code{false}).
@@ -38,7 +42,7 @@
 % @end table
 %
 % @example
-% prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+% prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 % sp = velquor_species ('D', 400, 'Count', 3, 'Brightness', 1e5);
 % ex = velquor_experiment ('Radius', 1, 'Length', 3, 'Step', 1e-5, ...
 %                          'Duration', 0.01, 'BinSteps', 10, ...
@@ -49,19 +53,19 @@
 % @seealso{velquor_simulate, velquor_seed}
 % @end deftypefn
 
-function [counts, times] = velquor_molecules (ex, molecules, seed, varargin)
+function [counts, times, molecule] = velquor_molecules (ex, molecules, seed, varargin)
   me = 'velquor_molecules';
   if (nargin < 3)
     error ('velquor:velquor_molecules:nargin', '%s: expected EX, MOLECULES and SEED', me);
   end
   ex = check_experiment (ex, me);
-  opt = parse_options (me, struct ('Normals', default_normals (), 'Counts', 'exact', ...
+  opt = parse_options (me, struct ('Normals', default_normals (), 'Poisson', 'exact', ...
                                    'Timestamps', false, 'Progress', []), varargin);
   total = sum ([ex.Species.Count]);
   require (molecules, 'MOLECULES', {'numeric'}, {'integer', '>=', 1, '<=', total}, me);
   require (seed, 'SEED', {'numeric'}, {'scalar', 'integer', '>=', 0, '<', 2^32}, me);
   choose (opt.Normals, 'Normals', {'double', 'host'}, me);
-  choose (opt.Counts, 'Counts', {'exact', 'design'}, me);
+  choose (opt.Poisson, 'Poisson', {'exact', 'poisdraw'}, me);
   require (opt.Timestamps, 'Timestamps', {'logical', 'numeric'}, {'scalar', 'real', 'nonnan'}, me);
   if (~ (isempty (opt.Progress) || isa (opt.Progress, 'function_handle')))
     error ('velquor:velquor_molecules:Progress', '%s: ''Progress'' must be a function handle', me);
@@ -70,6 +74,7 @@ function [counts, times] = velquor_molecules (ex, molecules, seed, varargin)
   guard = double_normals (strcmpi (opt.Normals, 'double'));
   counts = zeros (ex.Steps / ex.BinSteps, ex.Channels);
   pieces = cell (0, ex.Channels);
+  who = cell (0, ex.Channels);
   last = cumsum ([ex.Species.Count]);
   k = ex.BinSteps;
   piece = k * max (1, floor (2^17 / k));      % whole bins
@@ -89,14 +94,17 @@ function [counts, times] = velquor_molecules (ex, molecules, seed, varargin)
       r = done / k + (1:rows (got))';
       counts(r, :) = counts(r, :) + got;
       pieces = [pieces; t];
+      who = [who; cellfun(@(x) repmat (m, numel (x), 1), t, 'UniformOutput', false)];
       if (~ isempty (opt.Progress))
         opt.Progress (n);
       end
     end
   end
   times = cell (1, ex.Channels);
+  molecule = cell (1, ex.Channels);
   for c = 1:ex.Channels
     times{c} = vertcat (zeros (0, 1), pieces{:, c});
+    molecule{c} = vertcat (zeros (0, 1), who{:, c});
   end
 end
 
@@ -128,7 +136,7 @@ function [got, P, place, times] = walk_piece (ex, sp, done, n, P, place, opt)
     P = dyewalk (sp.D, ex.Radius, ex.Length, n * dt, dt, P(:, end));
   end
   w = sp.Brightness * dt * double (reshape (profile_at (ex.Profile, P), [], 1));
-  if (strcmp (opt.Counts, 'design'))
+  if (strcmpi (opt.Poisson, 'poisdraw'))
     got = bin_draws (w, k, share);
     steps = @() steps_in_bins (got, w, k);
   else
@@ -141,11 +149,14 @@ function [got, P, place, times] = walk_piece (ex, sp, done, n, P, place, opt)
 end
 
 function w = profile_at (prof, P)
-  % The Gaussians as one product of the weights with the squared
-  % coordinates, in single precision (W needs no more).
+  % The Gaussians element by element in single precision (W needs no
+  % more).  Not as a 1x3 by 3xn product: that is a BLAS call, which wakes
+  % the BLAS's threads for every piece, and they spin on idle cores.
   switch (prof.Kind)
     case {'gaussian3d', 'gaussian2d'}
-      w = exp (single ([-2, -2, -2 * (prof.W0 / prof.Z0)^2] / prof.W0^2) * P.^2);
+      a = single (-2 / prof.W0^2);
+      c = single (-2 / prof.Z0^2);
+      w = exp (a * (P(1,:).^2 + P(2,:).^2) + c * P(3,:).^2);
     otherwise
       w = prof.Eval (P(1,:), P(2,:), P(3,:));
       if (~ (isnumeric (w) || islogical (w)) || ~ isreal (w) || numel (w) ~= size (P, 2) ...
@@ -157,7 +168,7 @@ function w = profile_at (prof, P)
 end
 
 %!shared ex
-%! prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.3, 'Z0', 0.9);
 %! sp = [velquor_species('D', 300, 'Count', 2, 'Brightness', 1e5, 'Efficiency', 0.25), ...
 %!       velquor_species('D', 50, 'Count', 1, 'Brightness', 2e5)];
 %! ex = velquor_experiment ('Radius', 0.8, 'Length', 2, 'Step', 1e-5, 'Duration', 3, ...
@@ -178,14 +189,35 @@ end
 %!   assert (accumarray (ceil (t{c} / 3e-5), 1, [100000 1]), n(:, c));
 %! end
 %! assert (! isequal (n, velquor_molecules (ex, 1:3, 12)));
+%! % Each photon's molecule: those of molecule 3 alone are its own.
+%! [~, t3, w3] = velquor_molecules (ex, 3, 11, 'Timestamps', true);
+%! [~, t, w] = velquor_molecules (ex, 1:3, 11, 'Timestamps', true);
+%! for c = 1:2
+%!   assert (size (w{c}), size (t{c}));
+%!   assert (all (w3{c} == 3));
+%!   assert (sort (t{c}(w{c} == 3)), sort (t3{c}));
+%! end
 %!test
 %! % The progress function hears of every step.
 %! text = evalc ('velquor_molecules (ex, [1 3], 1, ''Progress'', @(n) printf (''%d '', n));');
 %! assert (sum (str2num (text)), 2 * 300000);
+%!test
+%! % No thread spins beside the walk: the process's CPU time stays near
+%! % the wall time (a BLAS call per piece made it 14 times the wall time
+%! % on 15 cores).  A guard against that cliff, not a measure of speed.
+%! one = ex;
+%! one.Species = one.Species(2);
+%! velquor_molecules (one, 1, 1);
+%! cpu = @() getrusage ().utime.sec + getrusage ().utime.usec / 1e6 ...
+%!           + getrusage ().stime.sec + getrusage ().stime.usec / 1e6;
+%! c0 = cpu ();  t0 = tic ();
+%! velquor_molecules (one, 1, 2);
+%! ratio = (cpu () - c0) / toc (t0);
+%! assert (ratio < 1.5, 'CPU time %.2f times the wall time', ratio);
 %!error <MOLECULES> velquor_molecules (ex, 4, 1)
 %!error <SEED> velquor_molecules (ex, 1, -1)
-%!error <'Counts' must be> velquor_molecules (ex, 1, 1, 'Counts', 'fast')
+%!error <'Poisson' must be> velquor_molecules (ex, 1, 1, 'Poisson', 'fast')
 %!error <'Normals' must be> velquor_molecules (ex, 1, 1, 'Normals', 'float')
 %!error <EX must be> velquor_molecules (struct (), 1, 1)
-%!error <one value in \[0, 1\]> velquor_molecules (setfield (ex, 'Profile', velquor_profile (@(x, y, z) num2cell (x))), 1, 1)
-%!error <one value in \[0, 1\]> velquor_molecules (setfield (ex, 'Profile', velquor_profile (@(x, y, z) 0.5 + 0.1i + 0 * x)), 1, 1)
+%!error <one value in \[0, 1\]> velquor_molecules (setfield (ex, 'Profile', velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) num2cell (x))), 1, 1)
+%!error <one value in \[0, 1\]> velquor_molecules (setfield (ex, 'Profile', velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) 0.5 + 0.1i + 0 * x)), 1, 1)

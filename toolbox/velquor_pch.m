@@ -1,6 +1,6 @@
 % -*- texinfo -*-
 % @deftypefn  {} {[@var{n}, @var{p}, @var{Q}, @var{Qse}] =} velquor_pch (@var{counts})
-% @deftypefnx {} {[@dots{}] =} velquor_pch (@var{counts}, 'Blocks', @var{K})
+% @deftypefnx {} {[@dots{}] =} velquor_pch (@var{counts}, 'Segments', @var{K})
 % Photon counting histogram and Mandel's Q of a count trace.
 %
 % @var{counts} is a vector of whole counts per bin (such as a column of
@@ -15,10 +15,12 @@
 % is 0 for Poisson counts and positive when the rate itself fluctuates,
 % as it does when molecules move through the detection profile.
 % @var{Qse} is its standard error from the spread of Q over @var{K}
-% consecutive blocks of the trace (default 20), std/sqrt(K): the bins of
-% a trace are correlated over the time a molecule takes to cross the
-% profile, so the error of independent samples would be too small.
-% Blocks should be much longer than that time.
+% consecutive equal pieces of the trace ('Segments', default 20),
+% std/sqrt(K): the bins of a trace are correlated over the time a
+% molecule takes to cross the profile, so the error of independent
+% samples would be too small.  The pieces should be much longer than that
+% time.  The option's old name @qcode{'Blocks'} still works in this
+% release, with the warning @code{velquor:velquor_pch:Blocks}.
 %
 % @example
 % [n, p, Q, Qse] = velquor_pch (poisdraw (single (2 * ones (1e5, 1))));   % Q near 0
@@ -31,9 +33,15 @@ function [n, p, Q, Qse] = velquor_pch (counts, varargin)
   if (nargin < 1)
     error ('velquor:velquor_pch:nargin', '%s: expected a count trace', me);
   end
-  r = parse_options (me, struct ('Blocks', 20), varargin);
+  r = parse_options (me, struct ('Segments', 20, 'Blocks', []), varargin);
   require (counts, 'counts', {'numeric', 'logical'}, {'real', 'vector', 'nonnegative', 'finite', 'integer'}, me);
-  require (r.Blocks, 'Blocks', {'numeric'}, {'real', 'scalar', 'integer', '>=', 2}, me);
+  if (~ isempty (r.Blocks))
+    warning ('velquor:velquor_pch:Blocks', ...
+             '%s: ''Blocks'' is now ''Segments'', as in velquor_correlate; ''Blocks'' goes in the next release', me);
+    require (r.Blocks, 'Blocks', {'numeric'}, {'real', 'scalar', 'integer', '>=', 2}, me);
+    r.Segments = r.Blocks;
+  end
+  require (r.Segments, 'Segments', {'numeric'}, {'real', 'scalar', 'integer', '>=', 2}, me);
   c = double (counts(:));
   try
     n = (0:max (c))';
@@ -43,7 +51,7 @@ function [n, p, Q, Qse] = velquor_pch (counts, varargin)
     error ('velquor:velquor_pch:counts', '%s: no histogram up to a count of %g: %s', me, max (c), err.message);
   end
   Q = mandel (c);
-  K = double (r.Blocks);
+  K = double (r.Segments);
   len = floor (numel (c) / K);
   if (len < 2)
     Qse = NaN;
@@ -82,9 +90,17 @@ end
 %! [~, ~, Q, Qse] = velquor_pch (c);
 %! assert (Q, var (rate) / mean (rate), 0.03);
 %! assert (Qse > 3 * sqrt (2 / numel (c)));
+%! % Fewer pieces see it too; the old name of the option warns.
+%! [~, ~, ~, Q5] = velquor_pch (c, 'Segments', 5);
+%! assert (Q5 != Qse && Q5 > 3 * sqrt (2 / numel (c)));
+%! lastwarn ('');
+%! evalc ('[~, ~, ~, Qb] = velquor_pch (c, ''Blocks'', 5);');
+%! [~, id] = lastwarn ();
+%! assert (id, 'velquor:velquor_pch:Blocks');
+%! assert (Qb, Q5);
 
 %!error id=velquor:velquor_pch:counts velquor_pch ([1 2.5 3])
 %!error id=velquor:velquor_pch:counts velquor_pch ([1 -2 3])
 %!error id=velquor:velquor_pch:counts velquor_pch ([1 Inf 3])
 %!error id=velquor:velquor_pch:counts velquor_pch ([1 1e300 3])
-%!error id=velquor:velquor_pch:Blocks velquor_pch ([1 2 3], 'Blocks', 1)
+%!error id=velquor:velquor_pch:Segments velquor_pch ([1 2 3], 'Segments', 1)

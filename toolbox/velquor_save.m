@@ -4,7 +4,8 @@
 % version 7, which MATLAB, Octave and SciPy's @code{scipy.io.loadmat} read.
 %
 % Each field of @var{S} becomes one variable of the file: @code{Counts},
-% @code{Timestamps} (a cell, one column per channel), @code{BinTime} and
+% @code{Timestamps} (a cell, one column per channel), @code{Molecule} (the
+% emitter of each photon, a cell like @code{Timestamps}), @code{BinTime} and
 % the record @code{Experiment}, @code{Seed}, @code{Version}, @code{Date},
 % @code{Host} and @code{Options}.  A file cannot hold a function, so the
 % profile's evaluator @code{Experiment.Profile.Eval} is stored as its text;
@@ -22,7 +23,7 @@
 % record that saves also loads; fields added to @var{S} are saved too.
 %
 % @example
-% prof = velquor_profile ('gaussian2d', 0.3);
+% prof = velquor_profile ('Kind', 'gaussian2d', 'W0', 0.3);
 % sp = velquor_species ('D', 100, 'Count', 1, 'Brightness', 1e5);
 % ex = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, ...
 %                          'Duration', 0.01, 'Profile', prof, 'Species', sp);
@@ -59,7 +60,7 @@ function same_as (name, S)
   end
 end
 %!shared S
-%! prof = velquor_profile ('gaussian2d', 0.3);
+%! prof = velquor_profile ('Kind', 'gaussian2d', 'W0', 0.3);
 %! sp = velquor_species ('D', 100, 'Count', 2, 'Brightness', 1e5);
 %! ex = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 0.01, ...
 %!                          'Profile', prof, 'Species', sp, 'Background', 1e3);

@@ -41,14 +41,6 @@
 % simulated by @code{velquor_molecules}, so the result is the same
 % again.  The servers need this package (and its
 % MEX files) on their path.
-% @item Timeout
-% With @code{Cluster}: the longest wait, in seconds, for an answer from
-% any busy server (default @code{Inf}).  A server that dies closes its
-% connection, which ends the call at once; a server that hangs ends it
-% after this wait.  Either way the call raises
-% @code{velquor:velquor_simulate:Cluster}, naming the server, and closes
-% the connections.  An error on a server (or in a worker of
-% @code{Workers}) reaches the caller with its identifier and message.
 % @item Progress
 % @code{true}, @code{false} or @qcode{'auto'} (default: a text bar with the
 % time left when the work, in one process, is over 5*10^7 molecule-steps,
@@ -63,15 +55,19 @@
 % rounded to single; it is removed again when the call ends, on success
 % and on error alike (after any call @code{exist ('randn')} is 5 again).
 % @code{velquor_check_host} measures the host's generators.
-% @item Counts
-% @qcode{'exact'} (default): exact Poisson counts at any rate.  The
-% photons of a piece of a molecule's walk are one Poisson count of the
-% piece's expectation, drawn by @code{poisdraw} as a sum of parts below
-% 35, and each lies in a step drawn in proportion to the steps'
-% expectations; the bins' counts are then independent and Poisson.
-% @qcode{'design'}: @code{poisdraw} as it is, on each molecule's
+% @item Poisson
+% How the counts are drawn.  @qcode{'exact'} (default): exact Poisson
+% counts at any rate.  The photons of a piece of a molecule's walk are
+% one Poisson count of the piece's expectation, drawn by @code{poisdraw}
+% as a sum of parts below 35, and each lies in a step drawn in proportion
+% to the steps' expectations; the bins' counts are then independent and
+% Poisson.
+% @qcode{'poisdraw'}: @code{poisdraw} as it is, on each molecule's
 % expectation in each bin: from 36 on its normal approximation, truncated
-% toward zero, gives counts half a count low on average.
+% toward zero, gives counts half a count low on average.  The option's
+% old name, @qcode{'Counts'} with @qcode{'exact'} or @qcode{'design'}
+% (now @qcode{'poisdraw'}), still works in this release, with the
+% warning @code{velquor:velquor_simulate:Counts}.
 % @item Large
 % @code{true} to run a simulation past the limits checked at the door
 % (default @code{false}).  Before any work the call estimates the
@@ -88,7 +84,9 @@
 % @code{Timestamps} (a cell of one sorted column of photon times in
 % seconds per channel; a photon of step j lies in ((j-1)dt, j dt], and
 % rebinned at @code{S.BinTime} the times give @code{S.Counts}; empty
-% columns with @qcode{'counts'}), @code{BinTime}, and for the record
+% columns with @qcode{'counts'}), @code{Molecule} (a cell like
+% @code{Timestamps}: the molecule that emitted each photon, numbered from 1
+% over the species in order, 0 for background), @code{BinTime}, and for the record
 % @code{Experiment}, @code{Seed}, @code{Version} (of the package),
 % @code{Date}, @code{Host} and @code{Options}.
 %
@@ -97,7 +95,7 @@
 % pools and the path as they were.
 %
 % @example
-% prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+% prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 % sp = velquor_species ('D', 400, 'Count', 2, 'Brightness', 3e5);
 % ex = velquor_experiment ('Radius', 1, 'Length', 4.5, 'Step', 4e-6, ...
 %                          'Duration', 0.1, 'Profile', prof, 'Species', sp);
@@ -110,7 +108,8 @@
 
 function S = velquor_simulate (ex, varargin)
   me = 'velquor_simulate';
-  if (nargin < 1)
+  if (nargin < 1 || ~ (isstruct (ex) && isscalar (ex) && all (isfield (ex, ...
+        {'Radius', 'Length', 'Step', 'Duration', 'BinSteps', 'Profile', 'Species', 'Background'}))))
     error ('velquor:velquor_simulate:ex', '%s: expected an experiment from velquor_experiment', me);
   end
   % Rebuilt by the constructors, so that a struct edited by hand (its
@@ -118,8 +117,8 @@ function S = velquor_simulate (ex, varargin)
   ex = check_experiment (ex, me);
   opt = parse_options (me, struct ('Seed', [], 'Output', 'counts', 'Workers', 1, ...
                                    'Cluster', [], 'Progress', 'auto', ...
-                                   'Normals', default_normals (), 'Counts', 'exact', ...
-                                   'Large', false, 'Timeout', Inf), varargin);
+                                   'Normals', default_normals (), 'Poisson', 'exact', ...
+                                   'Counts', [], 'Large', false, 'Timeout', Inf), varargin);
   if (isempty (opt.Seed))
     opt.Seed = mod (round (rem (now (), 1) * 86400e6), 2^32);
   end
@@ -127,7 +126,13 @@ function S = velquor_simulate (ex, varargin)
   opt.Seed = double (opt.Seed);
   opt.Output = choice (opt.Output, 'Output', {'counts', 'timestamps', 'both'});
   opt.Normals = choice (opt.Normals, 'Normals', {'double', 'host'});
-  opt.Counts = choice (opt.Counts, 'Counts', {'exact', 'design'});
+  if (~ isempty (opt.Counts))
+    warning ('velquor:velquor_simulate:Counts', ...
+             '%s: ''Counts'' is now ''Poisson'' (''exact'' or ''poisdraw''); ''Counts'' goes in the next release', me);
+    opt.Poisson = strrep (lower (choice (opt.Counts, 'Counts', {'exact', 'design'})), 'design', 'poisdraw');
+  end
+  opt = rmfield (opt, 'Counts');
+  opt.Poisson = choice (opt.Poisson, 'Poisson', {'exact', 'poisdraw'});
   require (opt.Workers, 'Workers', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1}, me);
   opt.Workers = double (opt.Workers);
   if (opt.Workers > 1 && isempty (pkg ('list', 'parallel')))
@@ -157,18 +162,18 @@ function S = velquor_simulate (ex, varargin)
   state = {rand('state'), randn('state')};
   restore = onCleanup (@() put_state (state));
   stamps = ~ strcmp (opt.Output, 'counts');
-  work = {'Normals', opt.Normals, 'Counts', opt.Counts, 'Timestamps', stamps};
-  [counts, times] = molecules (ex, lit, opt, work, show);
+  work = {'Normals', opt.Normals, 'Poisson', opt.Poisson, 'Timestamps', stamps};
+  [counts, times, who] = molecules (ex, lit, opt, work, show);
   [bg, bgtimes] = background (ex, opt, stamps);
   counts = counts + bg;
   for c = 1:ex.Channels
-    times{c} = sort ([times{c}; bgtimes{c}]);
+    [times{c}, who{c}] = in_time_order (times{c}, bgtimes{c}, who{c});
   end
 
   if (~ isempty (opt.Cluster))
     opt.Cluster = numel (opt.Cluster);       % the record keeps how many
   end
-  S = struct ('Counts', counts, 'Timestamps', {times}, 'BinTime', ex.BinTime, ...
+  S = struct ('Counts', counts, 'Timestamps', {times}, 'Molecule', {who}, 'BinTime', ex.BinTime, ...
               'Experiment', ex, 'Seed', opt.Seed, 'Version', package_version (), ...
               'Date', datestr (now (), 'yyyy-mm-ddTHH:MM:SS'), 'Host', host_name (), ...
               'Options', opt);
@@ -193,7 +198,17 @@ function m = lit_molecules (ex)
   m = find (B > 0);
 end
 
-function [counts, times] = molecules (ex, lit, opt, work, show)
+function [t, who] = in_time_order (t, background, who)
+  % The photons of the molecules and the background, sorted by time, and
+  % among equal times by molecule, so that any split gives the same order.
+  t = [t; background];
+  who = [who; zeros(numel (background), 1)];
+  [~, order] = sortrows ([t, who]);
+  t = t(order);
+  who = who(order);
+end
+
+function [counts, times, who] = molecules (ex, lit, opt, work, show)
   % The molecules' photons, in one process or shared out in round-robin
   % groups; counts are whole numbers and the times are sorted afterwards,
   % so any split gives the same result.
@@ -206,19 +221,19 @@ function [counts, times] = molecules (ex, lit, opt, work, show)
   end
   if (n <= 1)
     if (show)
+      progress_bar (numel (lit) * ex.Steps);
       % An error is caught and said; an interrupt is not caught, and the
       % cleanup says it.
-      progress_bar (numel (lit) * ex.Steps);
       stopped = onCleanup (@() progress_bar ('interrupted'));
       try
-        [counts, times] = velquor_molecules (ex, lit, opt.Seed, work{:}, 'Progress', @progress_bar);
+        [counts, times, who] = velquor_molecules (ex, lit, opt.Seed, work{:}, 'Progress', @progress_bar);
       catch err
         progress_bar ('failed');
         rethrow (err);
       end
       progress_bar ([]);
     else
-      [counts, times] = one (lit);
+      [counts, times, who] = one (lit);
     end
     return;
   end
@@ -228,7 +243,7 @@ function [counts, times] = molecules (ex, lit, opt, work, show)
   % the identifier (their error handlers are handed the last error of the
   % worker's start).  The parallel package's guard, a function file that
   % servers find too, catches the error where it happens.
-  caught = @(e, varargin) deal (struct ('Failure', {{e.identifier, e.message}}), []);
+  caught = @(e, varargin) deal (struct ('Failure', {{e.identifier, e.message}}), [], []);
   guarded = @(g) __netcellfun_guardfun__ (one, caught, 0, g);
   if (isempty (opt.Cluster))
     unload = load_parallel ();
@@ -238,8 +253,8 @@ function [counts, times] = molecules (ex, lit, opt, work, show)
     mine = @(g) velquor_molecules (ex, g, seed, work{:}, 'Progress', watch);
     guarded = @(g) __netcellfun_guardfun__ (mine, caught, 0, g);
     try
-      [parts, stamps] = parcellfun (n, guarded, groups, 'UniformOutput', false, ...
-                                    'VerboseLevel', double (show));
+      [parts, stamps, whos] = parcellfun (n, guarded, groups, 'UniformOutput', false, ...
+                                          'VerboseLevel', double (show));
     catch err
       % The package lost a worker: interrupted, or killed from outside.
       if (stop_workers (1))
@@ -250,7 +265,7 @@ function [counts, times] = molecules (ex, lit, opt, work, show)
              '%s: a worker ended before its work was done (%s)', 'velquor_simulate', err.message);
     end
   else
-    [parts, stamps] = cluster_map (opt.Cluster, guarded, groups, opt.Timeout, 'velquor_simulate');
+    [parts, stamps, whos] = cluster_map (opt.Cluster, guarded, groups, opt.Timeout, 'velquor_simulate');
   end
   failed = find (cellfun (@isstruct, parts), 1);
   if (~ isempty (failed))
@@ -261,9 +276,12 @@ function [counts, times] = molecules (ex, lit, opt, work, show)
     counts = counts + parts{i};
   end
   stamps = vertcat (stamps{:});
+  whos = vertcat (whos{:});
   times = cell (1, ex.Channels);
+  who = cell (1, ex.Channels);
   for c = 1:ex.Channels
     times{c} = vertcat (zeros (0, 1), stamps{:, c});
+    who{c} = vertcat (zeros (0, 1), whos{:, c});
   end
 end
 
@@ -299,7 +317,7 @@ function [counts, times] = background (ex, opt, stamps)
   for done = 0:piece:ex.Steps - 1
     n = min (piece, ex.Steps - done);
     w = repmat (ex.Step, n, 1);
-    if (strcmp (opt.Counts, 'design'))
+    if (strcmp (opt.Poisson, 'poisdraw'))
       got = bin_draws (w, k, ex.Background);
       steps = @() steps_in_bins (got, [], k);
     else
@@ -351,9 +369,9 @@ end
 %! sp = velquor_species ('D', 125, 'Count', 8, 'Brightness', 2e4);
 %! for z0 = [2.5, Inf]
 %!   if (isinf (z0))
-%!     prof = velquor_profile ('gaussian2d', 1);
+%!     prof = velquor_profile ('Kind', 'gaussian2d', 'W0', 1);
 %!   else
-%!     prof = velquor_profile ('gaussian3d', 1, z0);
+%!     prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 1, 'Z0', z0);
 %!   end
 %!   ex = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 15, ...
 %!                            'BinSteps', 4, 'Profile', prof, 'Species', sp, 'Background', 300);
@@ -364,7 +382,7 @@ end
 %! % A custom profile, W = (x^2 + y^2)/2 in a cylinder of radius 1 and
 %! % length 2: 2 int W = pi, and the layer's beta sigma (2 pi R H + pi R^2).
 %! % Without the layer theory is 5% off.
-%! ex.Profile = velquor_profile (@(x, y, z) (x.^2 + y.^2) / 2);
+%! ex.Profile = velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) (x.^2 + y.^2) / 2);
 %! S = velquor_simulate (ex, 'Seed', 1);
 %! layer = beta * sqrt (2.5e-3);
 %! want = (8 * 2e4 * (pi + layer * 5 * pi) / (2 * pi + layer * 6 * pi) / 2 + 300) * 4e-5;
@@ -374,9 +392,9 @@ end
 %! % The photons follow the molecules: per step, the counts' excess
 %! % variance over their mean is Q = B dt (<W^2> - <W>^2)/<W>, from the
 %! % profile's integrals (a small spot, far from the walls).  With exact
-%! % counts in bins of one step, and with 'design' counts in bins of ten steps
+%! % counts in bins of one step, and with poisdraw's counts in bins of ten steps
 %! % whose photons are placed in steps by the timestamps.
-%! prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 %! sp = velquor_species ('D', 100, 'Count', 4, 'Brightness', 2e5);
 %! beta = 1.4603545088095868 / sqrt (2 * pi);
 %! V = 3 * pi + beta * sqrt (2e-3) * 8 * pi;
@@ -388,7 +406,7 @@ end
 %!   if (k == 1)
 %!     n = velquor_simulate (ex, 'Seed', 4).Counts;
 %!   else
-%!     S = velquor_simulate (ex, 'Seed', 4, 'Counts', 'design', 'Output', 'timestamps');
+%!     S = velquor_simulate (ex, 'Seed', 4, 'Poisson', 'poisdraw', 'Output', 'timestamps');
 %!     n = accumarray (ceil (S.Timestamps{1} / 1e-5), 1, [ex.Steps 1]);
 %!   end
 %!   assert (var (n) / mean (n) - 1, Q, 0.06 * Q);
@@ -396,7 +414,7 @@ end
 
 %!test
 %! % The acceptor's share of the photons is E, within its binomial error.
-%! prof = velquor_profile ('gaussian3d', 0.4, 1.2);
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.4, 'Z0', 1.2);
 %! sp = velquor_species ('D', 200, 'Count', 3, 'Brightness', 1e5, 'Efficiency', 0.3);
 %! ex = velquor_experiment ('Radius', 0.8, 'Length', 2, 'Step', 1e-5, 'Duration', 2, ...
 %!                          'Profile', prof, 'Species', sp);
@@ -411,16 +429,22 @@ end
 %! % approximation a mean half a count low.  Below 36 both are exact.
 %! dark = velquor_species ('D', 1, 'Count', 1, 'Brightness', 0, 'Efficiency', 0.5);
 %! ex = velquor_experiment ('Radius', 1, 'Length', 1, 'Step', 1e-6, 'Duration', 0.4, ...
-%!                          'BinSteps', 2, 'Profile', velquor_profile ('gaussian2d', 1), ...
+%!                          'BinSteps', 2, 'Profile', velquor_profile ('Kind', 'gaussian2d', 'W0', 1), ...
 %!                          'Species', dark, 'Background', [50 20] / 2e-6);
 %! exact = velquor_simulate (ex, 'Seed', 3).Counts;
-%! design = velquor_simulate (ex, 'Seed', 3, 'Counts', 'design').Counts;
+%! design = velquor_simulate (ex, 'Seed', 3, 'Poisson', 'poisdraw').Counts;
+%! % The option's old name warns and gives the same counts.
+%! lastwarn ('');
+%! evalc ('old = velquor_simulate (ex, ''Seed'', 3, ''Counts'', ''design'').Counts;');
+%! [~, id] = lastwarn ();
+%! assert (id, 'velquor:velquor_simulate:Counts');
+%! assert (isequal (old, design));
 %! assert (mean (exact), [50 20], 0.1);
 %! assert (var (exact), [50 20], [1 0.5]);
 %! assert (mean (design), [49.5 20], 0.1);
 
 %!shared ex
-%! prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.3, 'Z0', 0.9);
 %! sp = [velquor_species('D', 300, 'Count', 2, 'Brightness', 2e5, 'Efficiency', 0.4), ...
 %!       velquor_species('D', 30, 'Count', 1, 'Brightness', 1e5)];
 %! ex = velquor_experiment ('Radius', 0.7, 'Length', 2, 'Step', 1e-5, 'Duration', 0.6, ...
@@ -434,6 +458,7 @@ end
 %! before = path ();
 %! two = velquor_simulate (ex, 'Seed', 7, 'Output', 'both', 'Workers', 2);
 %! assert (isequal (S.Counts, two.Counts) && isequal (S.Timestamps, two.Timestamps));
+%! assert (isequal (S.Molecule, two.Molecule));
 %! assert (path (), before);         % parallel unloaded again
 %! assert (exist ('randn'), 5);
 %! assert (! isequal (S.Counts, velquor_simulate (ex, 'Seed', 8).Counts));
@@ -458,7 +483,37 @@ end
 %! assert (! isempty (regexp (S.Version, '^\d+\.\d+\.\d+$')));
 %! assert (! isempty (regexp (S.Date, '^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d$')));
 %! assert (! isempty (strfind (S.Host, version ())));
-%! assert ({S.Options.Output, S.Options.Normals, S.Options.Counts}, {'counts', 'double', 'exact'});
+%! assert ({S.Options.Output, S.Options.Normals, S.Options.Poisson}, {'counts', 'double', 'exact'});
+%!test
+%! % S.Molecule is each photon's true emitter: two molecules of separate
+%! % species, the second three times as bright; making one dark removes
+%! % exactly the photons marked with it and leaves every other photon (the
+%! % background's, 0, included) where it was.
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.3, 'Z0', 0.9);
+%! two = [velquor_species('D', 200, 'Count', 1, 'Brightness', 1e5, 'Efficiency', 0.2), ...
+%!        velquor_species('D', 50, 'Count', 1, 'Brightness', 3e5, 'Efficiency', 0.7)];
+%! e2 = velquor_experiment ('Radius', 0.6, 'Length', 1.5, 'Step', 1e-5, 'Duration', 1, ...
+%!                          'Profile', prof, 'Species', two, 'Background', [300 100]);
+%! S = velquor_simulate (e2, 'Seed', 5, 'Output', 'timestamps');
+%! for m = 1:2
+%!   dark = e2;
+%!   dark.Species(3 - m).Brightness = 0;
+%!   D = velquor_simulate (dark, 'Seed', 5, 'Output', 'timestamps');
+%!   for c = 1:2
+%!     assert (size (S.Molecule{c}), size (S.Timestamps{c}));
+%!     assert (all (ismember (S.Molecule{c}, 0:2)));
+%!     kept = S.Molecule{c} ~= 3 - m;
+%!     assert (isequal (D.Timestamps{c}, S.Timestamps{c}(kept)));
+%!     assert (isequal (D.Molecule{c}, S.Molecule{c}(kept)));
+%!   end
+%! end
+%! % Both molecules shine, the second more, and the background is there.
+%! n = cellfun (@(w) [sum(w == 0), sum(w == 1), sum(w == 2)], S.Molecule, 'UniformOutput', false);
+%! n = n{1} + n{2};
+%! assert (all (n > 100) && n(3) > 1.5 * n(2));
+%! C = velquor_simulate (e2, 'Seed', 5);
+%! assert (C.Molecule, {zeros(0, 1), zeros(0, 1)});
+
 %!function w = fails_late (x)
 %!  persistent calls
 %!  calls = [calls, 1];
@@ -475,7 +530,7 @@ end
 %! assert (! isempty (regexp (text, '\[#+\] 100%  done in \d+ s')));
 %! assert (isempty (evalc ('velquor_simulate (ex, ''Seed'', 1);')));
 %! late = ex;
-%! late.Profile = velquor_profile (@(x, y, z) fails_late (x));
+%! late.Profile = velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) fails_late (x));
 %! text = evalc (['try, velquor_simulate (late, ''Seed'', 1, ''Progress'', true); ' ...
 %!               'catch err, disp (err.identifier); end']);
 %! assert (! isempty (regexp (text, '\] +\d+%  failed after \d+ s\s+velquor:test:late')), text);
@@ -491,7 +546,7 @@ end
 %!          {ex, 'Workers', 1.5}, 'Workers'; {ex, 'Cluster', 3}, 'Cluster';
 %!          {ex, 'Progress', 'often'}, 'Progress'; {ex, 'Progress', 1i}, 'Progress';
 %!          {ex, 'Normals', 'float'}, 'Normals';
-%!          {ex, 'Counts', 'approx'}, 'Counts'; {ex, 'Colour', 1}, 'options'; {ex, 'Seed'}, 'options'};
+%!          {ex, 'Poisson', 'design'}, 'Poisson'; {ex, 'Counts', 'approx'}, 'Counts'; {ex, 'Colour', 1}, 'options'; {ex, 'Seed'}, 'options'};
 %! clear dyewalk;  rand ('state', 11);  randn ('state', 11);
 %! dyewalk (1, 1, 1, 5, 1);
 %! want = dyewalk (1, 1, 1, 5, 1);
@@ -514,7 +569,7 @@ end
 %! % take: absurd rates, a 2^31-1-step run; 'Large' lets a run go ahead
 %! % (here one whose profile is zero, so that the bound on its photons is
 %! % far above what it draws).
-%! prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.3, 'Z0', 0.9);
 %! one = @(B) velquor_species ('D', 100, 'Count', 1, 'Brightness', B);
 %! base = {'Radius', 1, 'Length', 2, 'Step', 1e-5, 'Profile', prof};
 %! cases = {};
@@ -532,7 +587,7 @@ end
 %!   end
 %! end
 %! dark = velquor_experiment (base{:}, 'Duration', 1e-3, 'Species', one (1e14), ...
-%!                            'Profile', velquor_profile (@(x, y, z) 0 * x));
+%!                            'Profile', velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) 0 * x));
 %! try
 %!   velquor_simulate (dark, 'Seed', 1);
 %!   error ('accepted');
@@ -545,11 +600,11 @@ end
 %! % A profile that fails half-way: the error reaches the caller with its
 %! % identifier and message, also from workers, and the host's randn, the
 %! % path and the generators are as they were.
-%! fails = velquor_profile (@(x, y, z) error ('velquor:test:profile', 'measured PSF missing'));
+%! fails = velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) error ('velquor:test:profile', 'measured PSF missing'));
 %! bad = velquor_experiment ('Radius', 1, 'Length', 1, 'Step', 1e-5, 'Duration', 1e-3, ...
 %!                           'Profile', fails, 'Species', ex.Species);
 %! above = bad;
-%! above.Profile = velquor_profile (@(x, y, z) 2 + 0 * x);
+%! above.Profile = velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) 2 + 0 * x);
 %! rand ('state', 4);  randn ('state', 4);
 %! want = [rand(1, 3), randn(1, 3)];
 %! rand ('state', 4);  randn ('state', 4);

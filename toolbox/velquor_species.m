@@ -6,6 +6,22 @@
 % @var{M} molecules (a whole number, at least 1) that diffuse with the
 % coefficient @var{D} (um^2/s, positive) and give @var{B} detected photons
 % per second at the peak of the detection profile (W = 1; @var{B} >= 0).
+%
+% Brightness is that peak rate, not the counts per molecule (cpm) that an
+% FCS measurement reports.  The cpm is the mean rate over the molecules in
+% the effective volume, <count rate>/N with N = Veff <c> and Veff =
+% (int W)^2/(int W^2): that is B (int W)/Veff = B (int W^2)/(int W).  For
+% the 3D Gaussian, int W = (pi/2)^(3/2) w0^2 z0 and int W^2 =
+% (pi/4)^(3/2) w0^2 z0, so cpm = 2^(-3/2) B = 0.354 B (for the 2D
+% Gaussian 2^(-1) B): a measured cpm of 20 kHz is a Brightness of
+% 5.7e4 counts/s.  @code{velquor_theory} gives the same from its
+% integrals, MeanRate/N, in a cylinder that does not cut the profile.
+%
+% Values that are more often a unit slip than an experiment warn: D
+% outside 1e-3 to 1e4 um^2/s (@code{velquor:velquor_species:unusualD}), a
+% brightness above 0 and below 1e3 counts/s
+% (@code{velquor:velquor_species:lowBrightness}); a dark species (B = 0)
+% does not.
 % @var{E}, the FRET efficiency in [0, 1], is optional: when any species of
 % an experiment has one, the experiment has two channels, donor and
 % acceptor, and a molecule's rate B*W is split as (1-E)*B*W to the donor
@@ -43,6 +59,18 @@ function sp = velquor_species (varargin)
   end
   sp = struct ('D', double (r.D), 'Count', double (r.Count), ...
                'Brightness', double (r.Brightness), 'Efficiency', E);
+  % Values that real experiments can have but that are more often a unit
+  % slip: a warning, not an error.
+  if (sp.D < 1e-3 || sp.D > 1e4)
+    warning ('velquor:velquor_species:unusualD', ...
+             ['%s: D = %g um^2/s is outside 1e-3 to 1e4 um^2/s; D is in um^2/s ' ...
+              '(a dye in water diffuses at some 300 to 500 um^2/s; 1e-10 m^2/s is 100 um^2/s)'], me, sp.D);
+  end
+  if (sp.Brightness > 0 && sp.Brightness < 1e3)
+    warning ('velquor:velquor_species:lowBrightness', ...
+             ['%s: Brightness = %g counts/s is below 1e3 counts/s; it is the peak rate in counts ' ...
+              'per second (some 1e4 to 1e6 for a dye), not per millisecond'], me, sp.Brightness);
+  end
 end
 
 %!test
@@ -69,6 +97,33 @@ end
 %!     assert (err.identifier, ['velquor:velquor_species:' cases{i, 2}]);
 %!     assert (! isempty (strfind (err.message, cases{i, 2})));
 %!   end
+%! end
+%!test
+%! % Unusual values warn, naming the unit; usual ones and a dark species do not.
+%! cases = {{'D', 1e-4}, 'unusualD'; {'D', 1e-10}, 'unusualD'; {'D', 2e4}, 'unusualD';
+%!          {'Brightness', 300}, 'lowBrightness'; {'D', 400}, ''; {'Brightness', 0}, ''; {'D', 1e-3}, ''};
+%! for i = 1:rows (cases)
+%!   args = {'D', 400, 'Count', 1, 'Brightness', 1e5, cases{i, 1}{:}};
+%!   lastwarn ('');
+%!   evalc ('velquor_species (args{:});');
+%!   [msg, id] = lastwarn ();
+%!   if (isempty (cases{i, 2}))
+%!     assert (id, '');
+%!   else
+%!     assert (id, ['velquor:velquor_species:' cases{i, 2}]);
+%!     assert (! isempty (strfind (msg, 'per second')) || ! isempty (strfind (msg, 'um^2/s')));
+%!   end
+%! end
+%!test
+%! % The counts per molecule of FCS, mean rate over N, are 2^(-3/2) B for
+%! % the 3D Gaussian and B/2 for the 2D one, in a cylinder far larger than
+%! % the profile.
+%! sp = velquor_species ('D', 400, 'Count', 3, 'Brightness', 1e5);
+%! for p = {{'Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75}, 2^(-1.5); {'Kind', 'gaussian2d', 'W0', 0.25}, 0.5}'
+%!   ex = velquor_experiment ('Radius', 4, 'Length', 20, 'Step', 1e-6, 'Duration', 1e-3, ...
+%!                            'Profile', velquor_profile (p{1}{:}), 'Species', sp);
+%!   T = velquor_theory (ex);
+%!   assert (T.MeanRate / T.N, p{2} * 1e5, 1e-9 * 1e5);
 %! end
 %!error <'Count' is required> velquor_species ('D', 1, 'Brightness', 1)
 %!error <expected name-value pairs> velquor_species ('D', 1, 'Count', 1, 'Brightness', 1, 'Color', 2)

@@ -28,6 +28,19 @@
 % mean number of molecules in Veff, per species: Count*Veff/Vwalk.
 % @item TauD
 % diffusion time W0^2/(4D) per species (NaN for a custom profile).
+% @item TauWall
+% per species, the lag up to which the correlation is that of free
+% diffusion, G0*g(tau) + Offset: the time a molecule takes to diffuse
+% from the profile's edge to the nearest wall, the lesser of
+% (R - W0)^2/(4D) (across the axis, mean square 4 D tau) and, for a
+% gaussian3d profile, (H/2 - Z0)^2/(2D) (along it, 2 D tau).  After it,
+% molecules that left the focus re-enter through the walls and G relaxes
+% from Offset towards 0, which the free-diffusion model cannot follow;
+% @code{velquor_fit_fcs} with @qcode{'Experiment'} fits lags up to it.
+% 0 when the profile reaches a wall, NaN for a custom profile, Inf for
+% an experiment with an open boundary (no walls).  A
+% gaussian2d profile ignores the caps: keep H long against R for it,
+% since the caps are felt at once by the molecules near them.
 % @item E
 % FRET efficiency per species (NaN where none was given).
 % @item MeanRate
@@ -54,7 +67,7 @@
 % @end table
 %
 % @example
-% prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+% prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 % sp = velquor_species ('D', 400, 'Count', 1, 'Brightness', 3e5);
 % ex = velquor_experiment ('Radius', 1, 'Length', 4.5, 'Step', 4e-6, ...
 %                          'Duration', 1, 'Profile', prof, 'Species', sp);
@@ -99,8 +112,16 @@ function T = velquor_theory (ex)
   Veff = IntW.^2 ./ IntW2;
   if (strcmp (prof.Kind, 'custom'))
     TauD = NaN (size (D));
+    TauWall = TauD;
   else
     TauD = prof.W0^2 ./ (4 * D);
+    TauWall = max (0, R - prof.W0)^2 ./ (4 * D);
+    if (isfinite (prof.Z0))
+      TauWall = min (TauWall, max (0, H / 2 - prof.Z0)^2 ./ (2 * D));
+    end
+  end
+  if (isfield (ex, 'Boundary') && ischar (ex.Boundary) && strcmpi (ex.Boundary, 'open'))
+    TauWall(:) = Inf;      % a window on an unbounded solution has no walls
   end
 
   if (ex.Channels == 1)
@@ -133,7 +154,8 @@ function T = velquor_theory (ex)
     Q(c) = v * dt / (k * MeanRate(c));
   end
   T = struct ('Vwalk', Vwalk, 'IntW', IntW, 'IntW2', IntW2, 'Veff', Veff, ...
-              'N', M .* Veff ./ Vwalk, 'TauD', TauD, 'E', E, 'MeanRate', MeanRate, ...
+              'N', M .* Veff ./ Vwalk, 'TauD', TauD, 'TauWall', TauWall, 'E', E, ...
+              'MeanRate', MeanRate, ...
               'G0', G0, 'Offset', Offset, 'Q', Q);
 end
 
@@ -186,7 +208,7 @@ function g = shape (prof, tau, tauD)
 end
 
 %!shared prof, sp
-%! prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 %! sp = velquor_species ('D', 400, 'Count', 1, 'Brightness', 3e5);
 
 %!test
@@ -205,6 +227,11 @@ end
 %! assert (T.Offset, -1, 1e-12);
 %! assert (T.MeanRate, 3e5 * T.IntW / V, 1e-9);
 %! assert (T.TauD, 0.25^2 / 1600, 1e-15);
+%! % The walls are 2.75 um across and 5.25 um along the axis from the
+%! % profile's edge: the side wall is nearer in time.
+%! assert (T.TauWall, 2.75^2 / 1600, 1e-15);
+%! ex.Boundary = 'open';
+%! assert (velquor_theory (ex).TauWall, Inf);
 %! % One-step bins: Q = B dt (<W^2> - <W>^2) / <W>.
 %! W1 = T.IntW / V; W2 = T.IntW2 / V;
 %! assert (T.Q, 3e5 * 1e-6 * (W2 - W1^2) / W1, 1e-9);
@@ -215,7 +242,7 @@ end
 %! % (W is far from zero on the walls), gives the same integrals.  A 2D
 %! % profile has W = 1 on the caps' axis, so the layer adds beta sigma
 %! % times the disc's integral at each cap.
-%! custom = velquor_profile (prof.Eval);
+%! custom = velquor_profile ('Kind', 'custom', 'Function', prof.Eval);
 %! T = {};
 %! for p = {prof, custom}
 %!   ex = velquor_experiment ('Radius', 0.3, 'Length', 1, 'Step', 1e-5, 'Duration', 1e-3, ...
@@ -223,14 +250,17 @@ end
 %!   T{end+1} = velquor_theory (ex);
 %! end
 %! assert ([T{2}.IntW, T{2}.IntW2], [T{1}.IntW, T{1}.IntW2], 1e-8 * T{1}.IntW);
+%! % A profile that reaches the caps leaves no lag of free diffusion.
+%! assert ([T{1}.TauWall, isnan(T{2}.TauWall)], [0, true]);
 %! layer = 0.5825971579390106 * sqrt (2 * 400 * 1e-5);
-%! flat = velquor_profile ('gaussian2d', 0.25);
+%! flat = velquor_profile ('Kind', 'gaussian2d', 'W0', 0.25);
 %! ex = velquor_experiment ('Radius', 2, 'Length', 1, 'Step', 1e-5, 'Duration', 1e-3, ...
 %!                          'Profile', flat, 'Species', sp);
 %! T2 = velquor_theory (ex);
 %! disc = pi * 0.25^2 / 2;
 %! assert (T2.IntW, disc * (1 + 2 * layer), 1e-9);
 %! assert (T2.IntW2, disc / 2 * (1 + 2 * layer), 1e-9);
+%! assert (T2.TauWall, 1.75^2 / 1600, 1e-15);     % no caps for a 2D profile
 %! ex.BinSteps = 2;
 %! ex.Profile = custom;
 %! assert (isnan (velquor_theory (ex).Q));

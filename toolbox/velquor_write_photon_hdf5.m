@@ -16,18 +16,31 @@
 % units of @code{/photon_data/timestamps_specs/timestamps_unit} seconds),
 % @code{/photon_data/detectors} (uint8) and
 % @code{/photon_data/measurement_specs} (@code{measurement_type}
-% @code{'smFRET'} with the donor in @code{detectors_specs/spectral_ch1}
-% and the acceptor in @code{spectral_ch2} for two channels,
-% @code{'generic'} for one); @code{/setup} (@code{num_pixels},
-% @code{num_spots}, @code{num_spectral_ch}, @code{num_polarization_ch},
+% @code{'smFRET'} for two channels, @code{'generic'} for one, and
+% @code{detectors_specs} with the donor, or the only channel, in
+% @code{spectral_ch1} and the acceptor in @code{spectral_ch2});
+% @code{/setup} (@code{num_pixels}, @code{num_spots},
+% @code{num_spectral_ch}, @code{num_polarization_ch},
 % @code{num_split_ch}, @code{modulated_excitation},
 % @code{excitation_alternated}, @code{excitation_cw}, @code{lifetime} and
 % @code{detectors/id}, with @code{detectors/counts}); @code{/identity}
 % (format name, version and address, the software and its version, the
 % creation time, the file's name); and @code{/provenance} (the simulation's
-% software, version and date).  The simulation's parameters (seed, step,
-% cylinder, species, background) go to @code{/user/velquor}, the place
-% the format keeps for data of one's own.
+% software, version and date).  Where @var{S} has @code{Molecule},
+% @code{/photon_data/particles} (uint32) holds the molecule that emitted
+% each photon, 0 for background.
+%
+% Every group and dataset carries the attribute @code{TITLE}, the format's
+% description of the field, and every scalar dataset @code{FLAVOR} =
+% @qcode{'python'}, as the format's validator and PyTables-based readers
+% expect.  Counts, sizes and the seed are stored as integers.
+%
+% @code{/user/velquor}, the place the format keeps for data of one's own,
+% holds everything needed to run the simulation again: @code{seed}
+% (int64), @code{version}, @code{date}, @code{host}, @code{engine},
+% @code{options} (the options of @code{velquor_simulate}),
+% @code{experiment} (with @code{profile} and @code{species}), and
+% @code{particles}, a note on what @code{/photon_data/particles} means.
 %
 % Options:
 % @table @code
@@ -42,8 +55,14 @@
 % written to @code{/identity/author} when given.
 % @end table
 %
+% Where the MEX-function @code{photonhdf5} is not built (the Windows
+% release has no HDF5 library), the error
+% @code{velquor:velquor_write_photon_hdf5:unavailable} says so: save the
+% result with @code{velquor_save} instead, or write the file with Octave on
+% Linux.
+%
 % @example
-% prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+% prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 % sp = velquor_species ('D', 100, 'Count', 2, 'Brightness', 2e5, 'Efficiency', 0.4);
 % ex = velquor_experiment ('Radius', 1, 'Length', 3, 'Step', 1e-5, ...
 %                          'Duration', 0.5, 'Profile', prof, 'Species', sp);
@@ -52,7 +71,7 @@
 % velquor_write_photon_hdf5 (file, S, 'Description', 'two molecules at E = 0.4');
 % delete (file);
 % @end example
-% @seealso{velquor_simulate, velquor_save}
+% @seealso{velquor_read_photon_hdf5, velquor_simulate, velquor_save}
 % @end deftypefn
 
 function velquor_write_photon_hdf5 (file, S, varargin)
@@ -63,26 +82,33 @@ function velquor_write_photon_hdf5 (file, S, varargin)
   if (~ (ischar (file) && isrow (file)))
     error ('velquor:velquor_write_photon_hdf5:file', '%s: FILE must be a file name', me);
   end
-  S = check_result (S, me);
-  require_timestamps (S, me);
+  if (all (isfield (S, setdiff (result_fields (), {'Molecule'}))))
+    S = check_result (S, me);    % a result: its experiment checked by the constructors
+  end
+  check_simulation (S, me);
   r = parse_options (me, struct ('Description', '', 'TimestampsUnit', 1e-9, 'Author', ''), varargin);
   require (r.TimestampsUnit, 'TimestampsUnit', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
   require (r.Description, 'Description', {'char'}, {}, me);
   require (r.Author, 'Author', {'char'}, {}, me);
+  if (exist ('photonhdf5') ~= 3)
+    error ('velquor:velquor_write_photon_hdf5:unavailable', ...
+           ['%s: the MEX-function photonhdf5 is not built here (the Windows release has no HDF5 ' ...
+            'library): save with velquor_save, or write the file with Octave on Linux'], me);
+  end
   unit = double (r.TimestampsUnit);
   ex = S.Experiment;
   if (unit >= ex.Duration)
     error ('velquor:velquor_write_photon_hdf5:TimestampsUnit', ...
            '%s: a clock period of %g s (the unit is seconds) puts every photon of this %g-s run on one or two ticks', ...
            me, unit, ex.Duration);
-  elseif (unit > ex.Step)
+  elseif (isfield (ex, 'Step') && unit > ex.Step)
     warning ('velquor:velquor_write_photon_hdf5:TimestampsUnit', ...
              '%s: a clock period of %g s is longer than the step, %g s: photons of different steps share ticks', ...
              me, unit, ex.Step);
   end
   channels = numel (S.Timestamps);
 
-  [ticks, detectors, counts] = merged_ticks (S.Timestamps, unit, me);
+  [ticks, detectors, counts, particles] = merged_ticks (S, unit, me);
   description = r.Description;
   if (isempty (description))
     description = describe (ex, channels);
@@ -94,12 +120,18 @@ function velquor_write_photon_hdf5 (file, S, varargin)
   pd.timestamps = {ticks};
   pd.timestamps_specs.timestamps_unit = unit;
   pd.detectors = {detectors};
+  if (~ isempty (particles))
+    pd.particles = {particles};
+  end
   if (channels == 2)
     pd.measurement_specs.measurement_type = 'smFRET';
-    pd.measurement_specs.detectors_specs.spectral_ch1 = {uint8(0)};
-    pd.measurement_specs.detectors_specs.spectral_ch2 = {uint8(1)};
   else
     pd.measurement_specs.measurement_type = 'generic';
+  end
+  % The field's loaders read detectors_specs whatever the measurement.
+  pd.measurement_specs.detectors_specs.spectral_ch1 = {uint8(0)};
+  if (channels == 2)
+    pd.measurement_specs.detectors_specs.spectral_ch2 = {uint8(1)};
   end
   tree.photon_data = pd;
 
@@ -132,14 +164,16 @@ function velquor_write_photon_hdf5 (file, S, varargin)
   tree.identity = id;
 
   prov.software = 'Velquor simulator (velquor_simulate)';
-  prov.software_version = field_or (S, 'Version', '');
+  prov.software_version = text_or (S, 'Version');
   prov.creation_time = date_text (field_or (S, 'Date', ''));
   tree.provenance = prov;
 
-  tree.user.velquor = parameters (S, ex);
+  [tree.user.velquor, own] = record (S, ex);
+  own = [{'/user', 'Data of the software that wrote the file, outside the format''s own fields.'}; own];
 
+  titles = titles_of (tree, '', own);
   attrs = struct ('format_name', 'Photon-HDF5', 'format_version', '0.5');
-  atomic_write (file, @(name) photonhdf5 (name, tree, attrs), @hdf5_signature, me);
+  atomic_write (file, @(name) photonhdf5 (name, tree, attrs, titles), @hdf5_signature, me);
 end
 
 function hdf5_signature (name)
@@ -153,13 +187,55 @@ function hdf5_signature (name)
   end
 end
 
+function check_simulation (S, me)
+  ok = isstruct (S) && isscalar (S) && all (isfield (S, {'Timestamps', 'Experiment'})) ...
+       && iscell (S.Timestamps) && any (numel (S.Timestamps) == [1 2]) ...
+       && isstruct (S.Experiment) && isfield (S.Experiment, 'Duration');
+  if (~ ok)
+    error ('velquor:velquor_write_photon_hdf5:S', ...
+           '%s: S must be a simulation from velquor_simulate (with Timestamps and Experiment)', me);
+  end
+  % A duration the format can hold, and every photon within it.
+  T = S.Experiment.Duration;
+  if (~ (isnumeric (T) && isreal (T) && isscalar (T) && T > 0 && isfinite (T)))
+    error ('velquor:velquor_write_photon_hdf5:S', '%s: S.Experiment.Duration must be a positive number of seconds', me);
+  end
+  last = @(t) isempty (t) || (isnumeric (t) && max (t(:)) <= T * (1 + 1e-9));
+  if (~ all (cellfun (last, S.Timestamps)))
+    error ('velquor:velquor_write_photon_hdf5:S', '%s: a photon of S lies past the duration, %g s', me, T);
+  end
+  require_timestamps (S, me);
+end
+
+% The emitter of each photon, one cell per channel, when S has them.
+function molecule = emitters (S, counts, me)
+  molecule = {};
+  if (~ isfield (S, 'Molecule') || isempty (S.Molecule))
+    return;
+  end
+  M = S.Molecule;
+  ok = iscell (M) && numel (M) == numel (counts) ...
+       && all (cellfun (@(m) isnumeric (m) && isreal (m) && (isvector (m) || isempty (m)), M(:)'));
+  ok = ok && isequal (cellfun (@numel, M(:)'), counts) ...
+       && all (cellfun (@(m) all (m(:) >= 0 & m(:) < 2^32 & m(:) == round (m(:))), M(:)'));
+  if (~ ok)
+    error ('velquor:velquor_write_photon_hdf5:S', ...
+           '%s: S.Molecule must hold one whole number from 0 up for each photon of S.Timestamps', me);
+  end
+  molecule = M;
+end
+
 % All photons on one clock: whole ticks of UNIT, sorted, with the detector
-% of each (0 for the first channel), and the photons of each channel.
-function [ticks, detectors, counts] = merged_ticks (timestamps, unit, me)
+% of each (0 for the first channel), the photons of each channel, and the
+% emitter of each photon (empty when S has none).
+function [ticks, detectors, counts, particles] = merged_ticks (S, unit, me)
+  timestamps = S.Timestamps;
   channels = numel (timestamps);
   counts = cellfun (@numel, timestamps(:)');
+  molecule = emitters (S, counts, me);
   t = zeros (sum (counts), 1);
   detectors = zeros (sum (counts), 1, 'uint8');
+  particles = zeros (sum (counts), 1, 'uint32');
   at = 0;
   for c = 1:channels
     tc = timestamps{c};
@@ -168,6 +244,9 @@ function [ticks, detectors, counts] = merged_ticks (timestamps, unit, me)
     end
     t(at + 1:at + numel (tc)) = double (tc(:));
     detectors(at + 1:at + numel (tc)) = c - 1;
+    if (~ isempty (molecule))
+      particles(at + 1:at + numel (tc)) = molecule{c}(:);
+    end
     at = at + numel (tc);
   end
   ticks = round (t / unit);
@@ -180,6 +259,11 @@ function [ticks, detectors, counts] = merged_ticks (timestamps, unit, me)
   [ticks, order] = sort (ticks);
   ticks = int64 (ticks);
   detectors = detectors(order);
+  if (isempty (molecule))
+    particles = [];
+  else
+    particles = particles(order);
+  end
 end
 
 function name = absolute (file)
@@ -196,30 +280,144 @@ function text = describe (ex, channels)
                   sum ([sp.Count]), ex.Radius, ex.Length, ex.Step, ex.Duration, channels);
 end
 
-function p = parameters (S, ex)
-  p.seed = double (field_or (S, 'Seed', NaN));
-  p.host = field_or (S, 'Host', '');
-  p.radius = double (ex.Radius);
-  p.length = double (ex.Length);
-  p.step = double (ex.Step);
-  p.duration = double (ex.Duration);
-  p.background = {double(ex.Background)};
-  sp = ex.Species;
-  p.species_D = {[sp.D]};
-  p.species_count = {[sp.Count]};
-  p.species_brightness = {[sp.Brightness]};
-  % A species without an efficiency counts as E = 0 in two channels.
-  E = arrayfun (@(s) efficiency (s), sp);
-  p.species_efficiency = {E};
-  if (~ ischar (p.host))
-    p.host = '';
+% /user/velquor: the simulation's record, with the titles of its nodes.
+function [p, titles] = record (S, ex)
+  at = '/user/velquor';
+  titles = {at, 'The Velquor simulation that made these photons: enough to run it again.'};
+  seed = field_or (S, 'Seed', -1);
+  if (~ (isnumeric (seed) && isscalar (seed) && isreal (seed) && seed == round (seed)))
+    seed = -1;
+  end
+  p.seed = int64 (seed);
+  titles(end+1, :) = {[at '/seed'], 'Seed of velquor_simulate (-1: not recorded).'};
+  p.version = text_or (S, 'Version');
+  titles(end+1, :) = {[at '/version'], 'Version of the Velquor package that simulated.'};
+  p.date = date_text (field_or (S, 'Date', ''));
+  titles(end+1, :) = {[at '/date'], 'Date and time of the simulation.'};
+  p.host = text_or (S, 'Host');
+  titles(end+1, :) = {[at '/host'], 'The host that ran the simulation.'};
+  opt = field_or (S, 'Options', struct ());
+  if (~ isstruct (opt) || ~ isscalar (opt))
+    opt = struct ();
+  end
+  p.engine = 'host';
+  if (isfield (opt, 'Engine') && ischar (opt.Engine) && ~ isempty (opt.Engine))
+    p.engine = opt.Engine;
+  end
+  titles(end+1, :) = {[at '/engine'], 'The engine that simulated (velquor_simulate''s option Engine).'};
+  [p.options, t] = fields_of (opt, [at '/options'], 'Option %s of velquor_simulate.');
+  titles = [titles; {[at '/options'], 'The options velquor_simulate ran with.'}; t];
+  e = ex;
+  if (isfield (e, 'Profile'))
+    e = rmfield (e, 'Profile');
+  end
+  if (isfield (e, 'Species'))
+    e = rmfield (e, 'Species');
+  end
+  [p.experiment, t] = fields_of (e, [at '/experiment'], 'Field %s of the experiment (velquor_experiment).');
+  titles = [titles; {[at '/experiment'], 'The experiment (velquor_experiment): cylinder and lengths in um, times in s, rates in 1/s.'}; t];
+  if (isfield (ex, 'Profile'))
+    prof = ex.Profile;
+    % A Gaussian is whole again from its kind and radii; a custom profile
+    % keeps the text of its function.
+    if (isfield (prof, 'Kind') && any (strcmp (prof.Kind, {'gaussian3d', 'gaussian2d'})) && isfield (prof, 'Eval'))
+      prof = rmfield (prof, 'Eval');
+    end
+    [p.experiment.profile, t] = fields_of (prof, [at '/experiment/profile'], 'Field %s of the profile (velquor_profile).');
+    titles = [titles; {[at '/experiment/profile'], 'The detection profile (velquor_profile); eval is the text of a custom one.'}; t];
+  end
+  if (isfield (ex, 'Species'))
+    [p.experiment.species, t] = species_of (ex.Species, [at '/experiment/species']);
+    titles = [titles; {[at '/experiment/species'], 'The species (velquor_species), one element per species; NaN: no efficiency.'}; t];
+  end
+  p.particles = ['/photon_data/particles: the molecule that emitted each photon, numbered from 1 ' ...
+                 'over the species in order (the first Count molecules are of species 1, and so ' ...
+                 'on); 0 for background'];
+  titles(end+1, :) = {[at '/particles'], 'What /photon_data/particles holds.'};
+end
+
+% Counts and sizes are whole numbers; every other number is a double.
+function yes = integral (name)
+  yes = any (strcmp (name, {'Steps', 'BinSteps', 'Channels', 'Count', 'Seed', 'Workers', ...
+                            'Cluster', 'Threads', 'Segments'}));
+end
+
+% The fields of a scalar struct that a file can hold, under names in the
+% file's style (BinSteps as bin_steps); a function is kept as its text.
+function [g, titles] = fields_of (s, at, what)
+  g = struct ();
+  titles = cell (0, 2);
+  for f = fieldnames (s)'
+    v = s.(f{1});
+    name = lower (regexprep (f{1}, '(?<=[a-z0-9])([A-Z])', '_$1'));
+    if (isa (v, 'function_handle'))
+      v = func2str (v);
+    end
+    if (ischar (v) && (isrow (v) || isempty (v)))
+      g.(name) = reshape (v, 1, []);
+    elseif (islogical (v) && isscalar (v))
+      g.(name) = v;
+    elseif ((isnumeric (v) || islogical (v)) && isreal (v) && isvector (v) && ~ isempty (v))
+      if (integral (f{1}) && all (v == round (v)))
+        v = int64 (v);
+      else
+        v = double (v);
+      end
+      if (isscalar (v))
+        g.(name) = v;
+      else
+        g.(name) = {v(:)'};
+      end
+    else
+      continue;                    % empty, or nothing a file holds (connections)
+    end
+    titles(end+1, :) = {[at '/' name], sprintf(what, f{1})};
   end
 end
 
-function E = efficiency (s)
-  E = s.Efficiency;
-  if (isempty (E) || isnan (E))
-    E = 0;
+function [g, titles] = species_of (sp, at)
+  g = struct ();
+  titles = cell (0, 2);
+  for f = fieldnames (sp)'
+    v = arrayfun (@(s) number_or_nan (s.(f{1})), sp);
+    name = lower (regexprep (f{1}, '(?<=[a-z0-9])([A-Z])', '_$1'));
+    if (integral (f{1}) && all (v == round (v)))
+      g.(name) = {int64(v(:)')};
+    else
+      g.(name) = {double(v(:)')};
+    end
+    titles(end+1, :) = {[at '/' name], sprintf('Field %s of each species.', f{1})};
+  end
+end
+
+function v = number_or_nan (v)
+  if (~ (isnumeric (v) && isscalar (v) && isreal (v)))
+    v = NaN;
+  end
+end
+
+% The title of every node of TREE: the format's description, or for the
+% nodes of /user our own (OWN, paths and texts).
+function titles = titles_of (tree, at, own)
+  if (isempty (at))
+    titles = {'/', photon_hdf5_title('/')};
+  else
+    titles = cell (0, 2);
+  end
+  for f = fieldnames (tree)'
+    path = [at '/' f{1}];
+    text = photon_hdf5_title (path);
+    if (isempty (text))
+      k = find (strcmp (own(:, 1), path), 1);
+      if (isempty (k))
+        error ('velquor:velquor_write_photon_hdf5:title', 'velquor_write_photon_hdf5: no title for %s', path);
+      end
+      text = own{k, 2};
+    end
+    titles(end+1, :) = {path, text};
+    if (isstruct (tree.(f{1})))
+      titles = [titles; titles_of(tree.(f{1}), path, own)];
+    end
   end
 end
 
@@ -228,6 +426,14 @@ function v = field_or (S, name, default)
   if (isfield (S, name) && ~ isempty (S.(name)))
     v = S.(name);
   end
+end
+
+function text = text_or (S, name)
+  text = field_or (S, name, '');
+  if (~ (ischar (text) && (isrow (text) || isempty (text))))
+    text = '';
+  end
+  text = reshape (text, 1, []);
 end
 
 function text = date_text (d)
@@ -242,12 +448,11 @@ function text = date_text (d)
 end
 
 %!shared S1, S2, file
-%! sp = velquor_species ('D', 100, 'Count', 1, 'Brightness', 1e5);
-%! ex1 = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 0.01, ...
-%!                           'Profile', velquor_profile ('gaussian2d', 0.5), 'Species', sp, ...
-%!                           'Background', 1e3);
-%! S1 = velquor_simulate (ex1, 'Seed', 1, 'Output', 'timestamps');
-%! S2 = velquor_simulate (ex1, 'Seed', 1);
+%! ex1 = struct ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1, 'Background', 0, ...
+%!               'Species', struct ('D', 1, 'Count', 1, 'Brightness', 1, 'Efficiency', []));
+%! S1 = struct ('Timestamps', {{[1e-3; 2e-3]}}, 'Experiment', ex1);
+%! S2 = struct ('Timestamps', {{[1e-3; 2e-3], 1.5e-3}}, 'Experiment', ex1, ...
+%!              'Options', struct ('Output', 'counts'));
 %! file = [tempname() '.hdf5'];
 %!test
 %! unwind_protect
@@ -265,33 +470,47 @@ end
 %! bad.Timestamps = {[1e-3; -1]};
 %! huge = S1;
 %! huge.Timestamps = {1e10};
-%! long = S1;
-%! long.Experiment.Duration = NaN;
 %! cases = {{file, S2}, 'S'; {file, bad}, 'S'; {file, huge}, 'S'; {file, struct('Timestamps', 1)}, 'S';
-%!          {file, long}, 'velquor_experiment:Duration';
 %!          {file, S1, 'TimestampsUnit', 0}, 'TimestampsUnit'; {3, S1}, 'file';
-%!          {file, S1, 'TimestampsUnit', 12.5}, 'TimestampsUnit';
-%!          {[file char(0) 'x'], S1}, 'file';
 %!          {file, S1, 'Colour', 1}, 'options'; {file, S1, 'Author', 7}, 'Author'};
 %! for i = 1:rows (cases)
 %!   try
 %!     velquor_write_photon_hdf5 (cases{i, 1}{:});
 %!     error ('accepted case %d', i);
 %!   catch err
-%!     want = ['velquor:velquor_write_photon_hdf5:' cases{i, 2}];
-%!     if (any (cases{i, 2} == ':'))
-%!       want = ['velquor:' cases{i, 2}];
-%!     end
-%!     assert (err.identifier, want);
+%!     assert (err.identifier, ['velquor:velquor_write_photon_hdf5:' cases{i, 2}]);
 %!   end
 %!   assert (! exist (file, 'file'));
 %! end
 %!error <no folder> velquor_write_photon_hdf5 (fullfile (tempname (), 'no', 'x.hdf5'), S1)
 %!test
-%! % A clock coarser than the step merges photons of different steps: a warning.
+%! % A result of velquor_simulate is checked by the constructors, and its
+%! % clock must be finer than the run; a clock coarser than the step warns.
+%! sp = velquor_species ('D', 100, 'Count', 1, 'Brightness', 1e5);
+%! ex = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 0.01, ...
+%!                          'Profile', velquor_profile ('Kind', 'gaussian2d', 'W0', 0.5), ...
+%!                          'Species', sp, 'Background', 1e3);
+%! R = velquor_simulate (ex, 'Seed', 1, 'Output', 'timestamps');
+%! long = R;
+%! long.Experiment.Duration = NaN;
+%! dim = R;
+%! dim.Experiment.Species.Brightness = -1;
+%! cases = {{file, long}, 'velquor:velquor_experiment:Duration';
+%!          {file, dim}, 'velquor:velquor_species:Brightness';
+%!          {file, R, 'TimestampsUnit', 12.5}, 'velquor:velquor_write_photon_hdf5:TimestampsUnit';
+%!          {[file char(0) 'x'], R}, 'velquor:velquor_write_photon_hdf5:file'};
+%! for i = 1:rows (cases)
+%!   try
+%!     velquor_write_photon_hdf5 (cases{i, 1}{:});
+%!     error ('accepted case %d', i);
+%!   catch err
+%!     assert (err.identifier, cases{i, 2});
+%!   end
+%!   assert (! exist (file, 'file'));
+%! end
 %! lastwarn ('');
 %! unwind_protect
-%!   velquor_write_photon_hdf5 (file, S1, 'TimestampsUnit', 1e-4);
+%!   velquor_write_photon_hdf5 (file, R, 'TimestampsUnit', 1e-4);
 %!   [~, id] = lastwarn ();
 %!   assert (id, 'velquor:velquor_write_photon_hdf5:TimestampsUnit');
 %! unwind_protect_cleanup

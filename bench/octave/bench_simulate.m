@@ -8,7 +8,7 @@ function r = bench_simulate (mexdir, toolbox, reps)
   end
   addpath (mexdir);
   addpath (toolbox);
-  prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+  prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
   sp = velquor_species ('D', 400, 'Count', 10, 'Brightness', 3e5);
   ex = velquor_experiment ('Radius', 1, 'Length', 4.5, 'Step', 4e-6, 'Duration', 4, ...
                            'Profile', prof, 'Species', sp, 'Background', 500);

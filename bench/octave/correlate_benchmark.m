@@ -7,7 +7,7 @@ function rows = correlate_benchmark (mexdir, toolbox, out)
   % hits them alike.  Writes a Markdown table to OUT and prints it.
   addpath (mexdir);
   addpath (toolbox);
-  prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+  prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
   dt = 4e-6;
   maxlag = 1e-3;             % 25 diffusion times: 5 octaves of lags
   L = 8;

@@ -19,7 +19,7 @@ function toolbox_bench (toolboxdir, mexdir, numpyjsons, memjsons, outfile)
   shim = fullfile (toolboxdir, 'private', 'normals');
   shimmed = @() with_path (shim, walks);
 
-  fs = {walks, shimmed, @() sim (), @() sim ('Output', 'timestamps'), @() sim ('Counts', 'design'), ...
+  fs = {walks, shimmed, @() sim (), @() sim ('Output', 'timestamps'), @() sim ('Poisson', 'poisdraw'), ...
         @() sim ('Normals', 'host')};
   m = alternating_medians (fs, 7);
   numpy = cellfun (@(f) jsondecode (fileread (f)), numpyjsons);
@@ -35,7 +35,7 @@ function toolbox_bench (toolboxdir, mexdir, numpyjsons, memjsons, outfile)
     'velquor_simulate counts / bare dyewalk, same (double) normals', ratio(m(3) / m(2)), '<= 2', m(3) / m(2) <= 2;
     'velquor_simulate timestamps / bare dyewalk, same normals', ratio(m(4) / m(2)), '<= 3', m(4) / m(2) <= 3;
     'velquor_simulate counts / bare dyewalk, host normals', ratio(m(3) / m(1)), '', '';
-    'velquor_simulate ''Counts'',''design'' / bare dyewalk, same normals', ratio(m(5) / m(2)), '', '';
+    'velquor_simulate ''Poisson'',''poisdraw'' / bare dyewalk, same normals', ratio(m(5) / m(2)), '', '';
     'NumPy / velquor_simulate counts (speed-up)', ratio(numpy(1).seconds / m(3)), '>= 2', numpy(1).seconds / m(3) >= 2;
     'NumPy / velquor_simulate ''Normals'',''host'' (speed-up)', ratio(numpy(1).seconds / m(6)), '', ''};
 

@@ -13,7 +13,7 @@ function r = fret_shot_noise (duration, seed)
   % varTheory and its error seVar (from the squared deviations' spread),
   % and varWrong, the variance E(1-E)/<n> of a wrong law.
   E = 0.65;
-  prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+  prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.3, 'Z0', 0.9);
   sp = velquor_species ('D', 30, 'Count', 10, 'Brightness', 2e5, 'Efficiency', E);
   ex = velquor_experiment ('Radius', 1.5, 'Length', 4, 'Step', 1e-5, 'Duration', duration, ...
                            'Profile', prof, 'Species', sp);

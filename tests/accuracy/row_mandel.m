@@ -2,7 +2,7 @@ function rows = row_mandel ()
   % Mandel's Q and the mean count rate of 1 and of 20 molecules, with and
   % without background, in bins of one and of five steps.  The errors come
   % from 20 blocks of the trace (velquor_pch).
-  prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+  prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
   cases = {  % molecules, background (counts/s), steps per bin, duration (s)
     1,  0,    1, 20
     1,  5e3,  1, 20

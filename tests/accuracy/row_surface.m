@@ -5,7 +5,7 @@ function rows = row_surface ()
   % would be 9% higher in rate.  Errors from 20 blocks.  (With steps of
   % twice this sigma the rate comes out 0.5% above theory, from terms of
   % higher order in sigma/H than the layer.)
-  prof = velquor_profile ('gaussian2d', 0.25);
+  prof = velquor_profile ('Kind', 'gaussian2d', 'W0', 0.25);
   sp = velquor_species ('D', 400, 'Count', 20, 'Brightness', 1e5);
   ex = velquor_experiment ('Radius', 0.75, 'Length', 1, 'Step', 5e-6, 'Duration', 1, ...
                            'Profile', prof, 'Species', sp);

@@ -16,7 +16,7 @@ function [ok, id] = try_call (f, value)
   end
 end
 
-prof = velquor_profile ('gaussian3d', 0.25, 0.75);
+prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 sp = velquor_species ('D', 400, 'Count', 1, 'Brightness', 1e5);
 sp2 = velquor_species ('D', 400, 'Count', 1, 'Brightness', 1e5, 'Efficiency', 0.5);
 E = {'Radius', 1, 'Length', 3, 'Step', 4e-6, 'Duration', 2e-3, 'Profile', prof, 'Species', sp};
@@ -41,16 +41,17 @@ for k = 1:2:numel (E)
 end
 calls{end+1} = @(a) velquor_experiment (E{:}, 'BinSteps', a);
 calls{end+1} = @(a) velquor_experiment (E{:}, 'Background', a);
-for o = {'Seed', 'Output', 'Workers', 'Progress', 'Normals', 'Counts', 'Cluster'}
+for o = {'Seed', 'Output', 'Workers', 'Progress', 'Normals', 'Poisson', 'Counts', 'Cluster'}
   calls{end+1} = @(a) velquor_simulate (ex, 'Seed', 1, 'Progress', false, o{1}, a);
 end
 calls{end+1} = @(a) velquor_simulate (a);
 for o = {'D', 'Count', 'Brightness', 'Efficiency'}
   calls{end+1} = @(a) velquor_species ('D', 1, 'Count', 1, 'Brightness', 1, o{1}, a);
 end
-calls{end+1} = @(a) velquor_profile (a);
-calls{end+1} = @(a) velquor_profile ('gaussian2d', a);
-calls{end+1} = @(a) velquor_profile ('gaussian3d', 0.2, a);
+calls{end+1} = @(a) velquor_profile ('Kind', a);
+calls{end+1} = @(a) velquor_profile ('Kind', 'custom', 'Function', a);
+calls{end+1} = @(a) velquor_profile ('Kind', 'gaussian2d', 'W0', a);
+calls{end+1} = @(a) velquor_profile ('Kind', 'gaussian3d', 'W0', 0.2, 'Z0', a);
 for o = {'BinTime', 'Timestamps', 'LagsPerOctave', 'MaxLag', 'Segments', 'Duration'}
   calls{end+1} = @(a) velquor_correlate (S.Counts(:, 1), [], 'BinTime', 4e-6, o{1}, a);
   calls{end+1} = @(a) velquor_correlate (S.Timestamps{1}, [], 'BinTime', 4e-6, 'Timestamps', true, o{1}, a);
@@ -64,14 +65,15 @@ end
 calls{end+1} = @(a) velquor_bursts (a);
 calls{end+1} = @(a) velquor_fret (B, 'Edges', a);
 calls{end+1} = @(a) velquor_fret (a);
-for o = {'Profile', 'SE', 'Offset', 'Segments'}
+for o = {'Profile', 'SE', 'Offset', 'SegmentG', 'Range'}
   calls{end+1} = @(a) velquor_fit_fcs (tau, G, 'Profile', prof, o{1}, a);
 end
 calls{end+1} = @(a) velquor_fit_fcs (a, G, 'Profile', prof);
+calls{end+1} = @(a) velquor_fit_fcs (tau, G, 'Experiment', a);
 calls{end+1} = @(a) velquor_fit_fcs (tau, a, 'Profile', prof);
 calls{end+1} = @(a) velquor_theory (a);
 calls{end+1} = @(a) velquor_pch (a);
-calls{end+1} = @(a) velquor_pch (S.Counts(:, 1), 'Blocks', a);
+calls{end+1} = @(a) velquor_pch (S.Counts(:, 1), 'Segments', a);
 calls{end+1} = @(a) velquor_write_photon_hdf5 (a, S);
 calls{end+1} = @(a) velquor_write_photon_hdf5 (h5, a);
 for o = {'Description', 'TimestampsUnit', 'Author'}

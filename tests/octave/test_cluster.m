@@ -34,7 +34,7 @@ conns = connect ();
 unwind_protect
   network_set (conns, 'nlocaljobs', 2);
 
-  prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+  prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.3, 'Z0', 0.9);
   sp = [velquor_species('D', 100, 'Count', 3, 'Brightness', 4e5, 'Efficiency', 0.3), ...
         velquor_species('D', 300, 'Count', 4, 'Brightness', 2e5, 'Efficiency', 0.8)];
   ex = velquor_experiment ('Radius', 0.8, 'Length', 2, 'Step', 1e-5, 'Duration', 0.5, ...
@@ -49,6 +49,7 @@ unwind_protect
   cluster = run ('Cluster', conns);
   assert (isequal (cluster.Counts, one.Counts));
   assert (isequal (cluster.Timestamps, one.Timestamps));
+  assert (isequal (cluster.Molecule, one.Molecule));
   % Every molecule, and only the molecules, walked on the server; the
   % client drew the background (stream 0).
   streams = sort (load (fullfile (served, 'home', 'streams.txt')));
@@ -59,7 +60,7 @@ unwind_protect
 
   % An error on the server, with its identifier and message.
   bad = ex;
-  bad.Profile = velquor_profile (@(x, y, z) error ('user:psf', 'PSF file vanished'));
+  bad.Profile = velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) error ('user:psf', 'PSF file vanished'));
   try
     velquor_simulate (bad, 'Seed', 1, 'Cluster', conns);
     error ('test_cluster: accepted');
@@ -72,7 +73,7 @@ unwind_protect
   % 'Timeout'; one that dies (its process group killed 2 s into a long
   % run) at once.
   hang = ex;
-  hang.Profile = velquor_profile (@(x, y, z) 0 * x + 0 * system ('sleep 30'));
+  hang.Profile = velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) 0 * x + 0 * system ('sleep 30'));
   started = tic ();
   err = run_error (hang, conns, 'Timeout', 3);
   hung = toc (started);

@@ -17,7 +17,7 @@ function check (door, thing, want, label)
   error ('%s: accepted', label);
 end
 
-prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.3, 'Z0', 0.9);
 sp = [velquor_species('D', 100, 'Count', 2, 'Brightness', 1e5, 'Efficiency', 0.3), ...
       velquor_species('D', 30, 'Count', 1, 'Brightness', 2e5)];
 ex = velquor_experiment ('Radius', 0.7, 'Length', 2, 'Step', 1e-5, 'Duration', 0.01, ...

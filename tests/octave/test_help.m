@@ -31,6 +31,15 @@ cases = {
                   @() mtcorrelate ([2 1], [], 8, 1, 5), @() mtcorrelate (1:9, 1:8, 8, 1), ...
                   @() mtcorrelate ([1 -1 2], [], 8, 1)}
 };
+function run_example (text)
+  % The indented lines after "Example:" in a workspace of their own.
+  block = regexp (text, 'Example:[^\n]*\n(.*?)\n\s*\n', 'tokens', 'once');
+  lines = regexp (block{1}, '\n', 'split');
+  code = strjoin (lines(! cellfun (@isempty, regexp (lines, '^\s{4,}\S'))), '\n');
+  assert (! isempty (code), 'no example code');
+  eval (code);
+end
+
 for i = 1:rows (cases)
   [name, phrases, failures] = cases{i, :};
   where = which (name);
@@ -40,6 +49,9 @@ for i = 1:rows (cases)
   text = evalc (['help ' name]);
   for p = phrases
     assert (! isempty (strfind (text, p{1})), 'help %s lacks "%s"', name, p{1});
+  end
+  if (strcmp (name, 'poisdraw'))
+    run_example (text);          % the example runs as written
   end
   for f = failures
     msg = message_of (f{1});

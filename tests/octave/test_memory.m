@@ -3,7 +3,7 @@
 % MB) grows by less than 1.4 results; a walk that kept its pieces' counts
 % until the molecule is done needs two.  Run in an Octave of its own, so
 % that the peak is this test's.
-prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.3, 'Z0', 0.9);
 sp = velquor_species ('D', 100, 'Count', 1, 'Brightness', 1e4);
 ex = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-6, 'Duration', 20, ...
                          'Profile', prof, 'Species', sp);

@@ -2,8 +2,9 @@
 % temporary prefix and package list, leaving the user's and the system's
 % packages alone. Then, as a new user would: pkg describe lists every
 % function of the package, pkg load puts the toolbox and both MEX-functions
-% on the path with their help, and the README's examples run from the
-% installed examples folder.
+% on the path with their help, and the examples run from the installed
+% examples folder, which holds them alone (no name a user's own files may
+% have).
 
 home = tempname ();
 mkdir (home);
@@ -26,10 +27,14 @@ unwind_protect
   where = installed{1}.dir;
   assert (strncmp (where, home, numel (home)), 'installed in %s', where);
 
-  % What pkg describe lists is exactly what the package's folder holds.
+  % What pkg describe lists is exactly what the package's folder holds,
+  % but for the functions that are internal (on the path for workers).
   files = dir (fullfile (where, '*.m'));
   [~, names] = cellfun (@fileparts, {files.name}, 'UniformOutput', false);
-  assert (listed, sort (names));
+  internal = {'velquor_molecules'};
+  assert (listed, sort (setdiff (names, internal)));
+  assert (! isempty (strfind (evalc ('help velquor_molecules'), 'Internal')));
+  assert (! isempty (strfind (evalc ('help velquor'), 'velquor_simulate')));
   for name = names
     assert (strncmp (which (name{1}), where, numel (where)), '%s is %s', name{1}, which (name{1}));
     assert (! isempty (strfind (evalc (['help ' name{1}]), name{1})), 'no help for %s', name{1});
@@ -45,20 +50,22 @@ unwind_protect
   c = poisdraw (single ([0.5 3 50; 0 2 100]));
   assert (size (c), [2 3]);
   assert (class (c), 'single');
-  assert (exist (fullfile (where, 'examples', 'fcs_example.m'), 'file') == 2);
+  examples = dir (fullfile (where, 'examples', '*.m'));
+  assert (sort ({examples.name}), {'velquor_example_fcs.m', 'velquor_example_smfret.m', ...
+                                   'velquor_example_workers.m'});
   assert (strcmp (which ('photonhdf5'), fullfile (where, 'photonhdf5.mex')), 'photonhdf5 is %s', which ('photonhdf5'));
 
-  % The README's examples, shortened, from the installed examples folder;
-  % the simulator reports the installed package's version.
+  % The examples, shortened, from the installed examples folder, as the
+  % README runs them; the simulator reports the installed package's version.
   cd (fullfile (where, 'examples'));
-  out = evalc ('fcs = simulate_fcs (0.5);');
+  out = evalc ('fcs = velquor_example_fcs (1, '''');');
   assert (! isempty (strfind (out, 'fitted D')), out);
-  assert (fcs.D > 200 && fcs.D < 800, 'fitted D %g', fcs.D);
+  assert (fcs.fit.D > 200 && fcs.fit.D < 800, 'fitted D %g', fcs.fit.D);
   assert (fcs.S.Version, installed{1}.version);
-  out = evalc ('fret = simulate_smfret (5);');
-  assert (! isempty (strfind (out, 'mean E below 0.5')), out);
-  assert (numel (fret.E) > 50, '%d bursts', numel (fret.E));
-  assert (size (fret.S.Counts, 2), 2);
+  out = evalc ('fret = velquor_example_smfret (5, '''');');
+  assert (! isempty (strfind (out, 'bursts')), out);
+  assert (numel (fret.ratio) > 50, '%d bursts', numel (fret.ratio));
+  assert (numel (fret.S.Timestamps), 2);
   assert (exist ('randn'), 5);
   cd (here);
 

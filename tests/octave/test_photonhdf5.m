@@ -1,5 +1,6 @@
 % photonhdf5, the HDF5 tree writer: every refusal raises its message and
-% leaves no file behind (a tree that fails halfway removes what it wrote);
+% leaves no file behind (a tree that fails halfway, or lacks a title,
+% removes what it wrote);
 % Octave's own HDF5 files still work after a failure.
 1;  % a script with functions, not a function file
 
@@ -25,6 +26,11 @@ cases = {
   @() photonhdf5 (file, struct ('g', struct ('h', [good good])), none), 'The group h must be a scalar struct.'
   @() photonhdf5 (file, good, struct ('x', 3)), 'The attribute x must be a character row.'
   @() photonhdf5 (fullfile (tempname (), 'x.h5'), good, none), 'Cannot create the file'
+  @() photonhdf5 (file, good, none, {'/', 'r'}), 'The node /a has no title.'
+  @() photonhdf5 (file, struct ('g', struct ('b', 1)), none, {'/', 'r'; '/g', 'g'}), 'The node /g/b has no title.'
+  @() photonhdf5 (file, good, none, {'/', 1}), 'The titles must be a cell of two columns'
+  @() photonhdf5 (file, good, none, {'/', 'r', 'x'}), 'The titles must be a cell of two columns'
+  @() photonhdf5 (fullfile (tempname (), 'x.h5')), 'Cannot open the file'
 };
 for i = 1:rows (cases)
   try

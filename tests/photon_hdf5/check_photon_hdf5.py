@@ -1,16 +1,58 @@
 """Reads back the Photon-HDF5 files of write_cases.m with h5py and checks
 every field that the format (version 0.5) makes mandatory, its type and
-value, and the photons against the times the simulation gave.
+value, the photons against the times the simulation gave, and each
+node's TITLE against the format's table; then reads them with PyTables
+as the field's loaders do.
 
-    check_photon_hdf5.py FOLDER    (needs Debian's python3-h5py and numpy)
+    check_photon_hdf5.py FOLDER    (needs Debian's python3-h5py, python3-tables and numpy)
 """
 import glob
+import json
 import os
 import re
 import sys
+import warnings
 
 import h5py
 import numpy as np
+import tables
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ORDINALS = ["first", "second", "third", "fourth", "fifth", "sixth", "seventh", "eighth", "ninth", "tenth"]
+
+
+def load_table():
+    """The format's table as (regex, description) pairs: ?N is an optional
+    spot number, !M a channel number."""
+    with open(os.path.join(HERE, "photon-hdf5-0.5-fields.json"), encoding="utf-8") as f:
+        table = json.load(f)
+    rows = []
+    for path, (text, _kind) in table.items():
+        path = path if path.startswith("/") else "/" + path
+        pattern = re.escape(path).replace(r"\?N", r"\d*").replace("!M", r"(\d+)")
+        rows.append((re.compile(pattern + "$"), text))
+    return rows
+
+
+def expected_title(rows, path):
+    """The description of PATH with the channel number M put in: {NTH} its
+    ordinal, {DA} donor or acceptor, {NW} the number; the part between !!
+    marks holds for channels 1 and 2 only."""
+    for pattern, text in rows:
+        m = pattern.match(path)
+        if not m:
+            continue
+        if m.groups():
+            n = int(m.group(1))
+            text = re.sub(r"!!(.*?)!!", r"\1" if n in (1, 2) else "", text)
+            if n in (1, 2):
+                text = text.replace("{DA}", ["donor", "acceptor"][n - 1])
+            text = text.replace("{NTH}", ORDINALS[n - 1]).replace("{NW}", str(n))
+        return text
+    return None
+
+
+TABLE = load_table()
 
 
 def text(value):
@@ -69,10 +111,21 @@ def check(folder, name):
     same = np.flatnonzero(np.diff(ts) == 0)
     assert np.all(det[same] <= det[same + 1])
 
+    # The emitters, where the case has them, in the order of the photons.
+    if os.path.exists(os.path.join(folder, f"{name}.mol0.f64")):
+        part = array(f, "photon_data/particles", "u")
+        assert part.shape == ts.shape
+        for c in range(channels):
+            mol = np.fromfile(os.path.join(folder, f"{name}.mol{c}.f64"), dtype="<f8")
+            order = np.argsort(given[c], kind="stable")
+            assert np.array_equal(part[det == c], mol[order]), f"channel {c}: particles differ"
+    else:
+        assert "photon_data/particles" not in f
+
     ms = "photon_data/measurement_specs/"
+    assert list(array(f, ms + "detectors_specs/spectral_ch1", "iu")) == [0]
     if channels == 2:
         assert text(f[ms + "measurement_type"]) == "smFRET"
-        assert list(array(f, ms + "detectors_specs/spectral_ch1", "iu")) == [0]
         assert list(array(f, ms + "detectors_specs/spectral_ch2", "iu")) == [1]
     else:
         assert text(f[ms + "measurement_type"]) == "generic"
@@ -99,14 +152,81 @@ def check(folder, name):
     assert text(f["identity/filename"]) == name + ".hdf5"
     assert text(f["provenance/software"]).startswith("Velquor")
     assert re.fullmatch(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d", text(f["provenance/creation_time"]))
+
+    # The record to run the simulation again: integers as integers.
+    # (The cases made by hand have only some of an experiment's fields.)
+    v = "user/velquor/"
+    assert scalar(f, v + "seed", "i") >= 0
+    assert array(f, v + "experiment/species/count", "i").dtype == np.int64
+    assert array(f, v + "experiment/species/d", "f").size >= 1
+    assert "background" in text(f[v + "particles"])
+    if name == "simulated":
+        for path in ("experiment/steps", "experiment/bin_steps", "experiment/channels", "options/workers"):
+            scalar(f, v + path, "i")
+        for path in ("experiment/step", "experiment/radius", "experiment/profile/w0"):
+            scalar(f, v + path, "f")
+        assert text(f[v + "experiment/profile/kind"]) == "gaussian3d"
+        assert text(f[v + "engine"]) and text(f[v + "version"])
+    check_titles(f)
     f.close()
+    check_pytables(os.path.join(folder, name + ".hdf5"), channels)
     return ts.size
+
+
+def check_titles(f):
+    """Every group and dataset has its TITLE: the format's description, or
+    under /user a text of our own; every scalar dataset FLAVOR 'python'."""
+    nodes = [("/", f)]
+    f.visititems(lambda name, node: nodes.append(("/" + name, node)))
+    for path, node in nodes:
+        assert "TITLE" in node.attrs, f"{path}: no TITLE"
+        title = text(node.attrs["TITLE"])
+        want = expected_title(TABLE, path)
+        if path == "/user" or path.startswith("/user/"):
+            assert want is None and title, f"{path}: TITLE {title!r}"
+        else:
+            assert want is not None, f"{path}: not a field of the format"
+            assert title == want, f"{path}: TITLE {title!r}, the table says {want!r}"
+        if isinstance(node, h5py.Dataset) and node.shape == ():
+            assert text(node.attrs.get("FLAVOR", b"")) == "python", f"{path}: no FLAVOR 'python'"
+
+
+def check_pytables(path, channels):
+    """The reads of the field's PyTables-based loaders: every scalar as a
+    Python scalar or bytes, measurement_type decoded, detectors_specs
+    present, detectors of one byte for smFRET."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")   # a flavour PyTables cannot give is a warning
+        with tables.open_file(path, "r") as h5:
+            for node in h5.walk_nodes("/", classname="Leaf"):
+                if node.shape == ():
+                    value = node.read()
+                    assert isinstance(value, (int, float, bytes, bool)), \
+                        f"{node._v_pathname}: .read() gave {type(value).__name__}"
+            root = h5.root
+            ms = root.photon_data.measurement_specs
+            kind = ms.measurement_type.read().decode()
+            assert kind == ("smFRET" if channels == 2 else "generic"), kind
+            h5.get_node("/photon_data/measurement_specs/detectors_specs")
+            for field in ("num_spectral_ch", "num_polarization_ch", "num_split_ch", "num_pixels", "num_spots"):
+                assert isinstance(getattr(root.setup, field).read(), int), field
+            assert isinstance(root.photon_data.timestamps_specs.timestamps_unit.read(), float)
+            assert isinstance(root.acquisition_duration.read(), float)
+            assert isinstance(root.user.velquor.seed.read(), int)
+            for field in ("description",):
+                getattr(root, field).read().decode()
+            det = root.photon_data.detectors
+            if kind == "smFRET":
+                assert det.dtype.itemsize == 1, det.dtype
+                assert ms.detectors_specs.spectral_ch1.read().tolist() == [0]
+                assert ms.detectors_specs.spectral_ch2.read().tolist() == [1]
+            assert root.photon_data.timestamps.read().dtype == np.int64
 
 
 def main():
     folder = sys.argv[1]
     names = sorted(os.path.basename(p)[:-5] for p in glob.glob(os.path.join(folder, "*.hdf5")))
-    assert {"fret", "single", "empty"} <= set(names), names
+    assert {"fret", "single", "empty", "simulated"} <= set(names), names
     for name in names:
         print(f"{name}: {check(folder, name)} photons, every mandatory field present")
 

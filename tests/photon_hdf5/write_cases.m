@@ -1,8 +1,10 @@
 function write_cases (out)
   % Writes the Photon-HDF5 files that check_photon_hdf5.py reads back, and
   % beside each one what it must hold: <case>.txt (clock period, duration,
-  % channels, description) and <case>.ch<k>.f64 (channel k's photon times
-  % in seconds, as given, raw little-endian doubles).
+  % channels, description), <case>.ch<k>.f64 (channel k's photon times
+  % in seconds, as given, raw little-endian doubles) and, where the case
+  % has emitters, <case>.mol<k>.f64 (channel k's molecules, in the same
+  % order).
   rand ('seed', 7);
   ex = struct ('Radius', 1, 'Length', 3, 'Step', 1e-5, 'Duration', 2, 'Background', [100 50], ...
                'Species', struct ('D', 50, 'Count', 3, 'Brightness', 1e5, 'Efficiency', 0.3));
@@ -12,6 +14,8 @@ function write_cases (out)
   acceptor = sort ([2 * rand(9000, 1); donor(1:1000)]);
   S = struct ('Timestamps', {{donor, acceptor}}, 'Experiment', ex, 'Seed', 5, ...
               'Version', '1.0.0', 'Date', '2026-12-24T01:00:00', 'Host', 'test');
+  % The emitters: the three molecules and the background (0).
+  S.Molecule = {floor(4 * rand (size (donor))), floor(4 * rand (size (acceptor)))};
   one (out, 'fret', S, 1e-9, '', {});
   % One channel, another clock, the caller's description and author.
   ex1 = ex;
@@ -22,10 +26,11 @@ function write_cases (out)
   one (out, 'single', S1, 12.5e-9, 'one channel, 12.5 ns clock', {'Author', 'A. Tester'});
   % An acceptor that saw no photon at all.
   S.Timestamps{2} = zeros (0, 1);
+  S.Molecule{2} = zeros (0, 1);
   one (out, 'empty', S, 1e-9, '', {});
   % A real simulation, when the simulator is on the path.
   if (exist ('velquor_simulate', 'file'))
-    prof = velquor_profile ('gaussian3d', 0.3, 0.9);
+    prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.3, 'Z0', 0.9);
     sp = velquor_species ('D', 100, 'Count', 2, 'Brightness', 2e5, 'Efficiency', 0.4);
     exs = velquor_experiment ('Radius', 0.8, 'Length', 2.5, 'Step', 1e-5, 'Duration', 0.2, ...
                               'Profile', prof, 'Species', sp, 'Background', [200 100]);
@@ -47,5 +52,10 @@ function one (out, name, S, unit, description, extra)
     fid = fopen (fullfile (out, sprintf ('%s.ch%d.f64', name, c - 1)), 'w');
     fwrite (fid, double (S.Timestamps{c}), 'double', 0, 'ieee-le');
     fclose (fid);
+    if (isfield (S, 'Molecule'))
+      fid = fopen (fullfile (out, sprintf ('%s.mol%d.f64', name, c - 1)), 'w');
+      fwrite (fid, double (S.Molecule{c}), 'double', 0, 'ieee-le');
+      fclose (fid);
+    end
   end
 end

@@ -3,7 +3,8 @@ function ex = check_experiment (ex, caller, text)
   % constructors from its fields (its species and profile included), so
   % that a struct edited by hand meets their own checks and errors.  The
   % fields the constructor derives (Steps, BinTime, Channels) follow from
-  % the others.  TEXT as in check_profile.
+  % the others.  TEXT as in check_profile.  The constructors' warnings
+  % about unusual values were given where the experiment was made.
   if (nargin < 3)
     text = false;
   end
@@ -12,6 +13,7 @@ function ex = check_experiment (ex, caller, text)
     error (sprintf ('velquor:%s:ex', caller), ...
            '%s: EX must be an experiment from velquor_experiment', caller);
   end
+  hush = quiet_door ();
   prof = check_profile (ex.Profile, caller, text);
   ex.Species = check_species (ex.Species, caller);
   args = {};
@@ -23,7 +25,7 @@ function ex = check_experiment (ex, caller, text)
   at = 2 * find (strcmp (args(1:2:end), 'Profile'));
   args{at} = prof;
   if (ischar (prof.Eval))
-    args{at} = velquor_profile (@(x, y, z) x);
+    args{at} = velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) x);
   end
   ex = velquor_experiment (args{:});
   ex.Profile = prof;

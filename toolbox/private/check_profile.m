@@ -18,9 +18,9 @@ function prof = check_profile (prof, caller, text)
   end
   switch (prof.Kind)
     case 'gaussian3d'
-      prof = velquor_profile ('gaussian3d', prof.W0, prof.Z0);
+      prof = velquor_profile ('Kind', 'gaussian3d', 'W0', prof.W0, 'Z0', prof.Z0);
     case 'gaussian2d'
-      prof = velquor_profile ('gaussian2d', prof.W0);
+      prof = velquor_profile ('Kind', 'gaussian2d', 'W0', prof.W0);
     case 'custom'
       if (text)
         if (~ (ischar (prof.Eval) && (isrow (prof.Eval) || isempty (prof.Eval))))
@@ -29,7 +29,7 @@ function prof = check_profile (prof, caller, text)
         end
         prof = struct ('Kind', 'custom', 'W0', NaN, 'Z0', NaN, 'Eval', prof.Eval);
       else
-        prof = velquor_profile (prof.Eval);
+        prof = velquor_profile ('Kind', 'custom', 'Function', prof.Eval);
       end
     otherwise
       error (id, ...

@@ -15,6 +15,9 @@ function S = check_result (S, caller, text)
     id = sprintf ('velquor:%s:file', caller);
   end
   names = result_fields ();
+  if (isstruct (S) && isscalar (S) && ~ isfield (S, 'Molecule'))
+    S.Molecule = {};               % made before the emitters were recorded
+  end
   if (~ (isstruct (S) && isscalar (S) && all (isfield (S, names))))
     error (id, '%s: S must be a result of velquor_simulate', caller);
   end
@@ -43,6 +46,14 @@ function S = check_result (S, caller, text)
          && all (cellfun (@(c) isnumeric (c) && isreal (c) && ~ issparse (c) ...
                           && (iscolumn (c) || isempty (c)) && all (c >= 0 & c <= last), t))))
     error (id, '%s: S.Timestamps must hold a column of times from 0 to the duration per channel', caller);
+  end
+  M = S.Molecule;
+  total = sum ([ex.Species.Count]);
+  if (~ (iscell (M) && (isempty (M) || (numel (M) == ex.Channels ...
+         && isequal (cellfun (@numel, M(:)'), cellfun (@numel, t(:)')) ...
+         && all (cellfun (@(m) isnumeric (m) && isreal (m) && all (m(:) >= 0 & m(:) <= total ...
+                                                                   & m(:) == round (m(:))), M))))))
+    error (id, '%s: S.Molecule must hold for each photon its molecule, 1 to %d, or 0', caller, total);
   end
   if (~ (isnumeric (S.BinTime) && isscalar (S.BinTime) && abs (S.BinTime - ex.BinTime) <= 1e-12 * ex.BinTime))
     error (id, '%s: S.BinTime must be the experiment''s bin time', caller);

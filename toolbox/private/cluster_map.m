@@ -1,7 +1,8 @@
-function [parts, stamps] = cluster_map (conns, fun, groups, timeout, caller)
+function varargout = cluster_map (conns, fun, groups, timeout, caller)
   % FUN of each of GROUPS on the servers of the connections CONNS, one
   % group at a time on each server (a server with several local jobs runs
-  % them with parcellfun there), with both outputs of each.  Unlike
+  % them with parcellfun there): each output a column cell, one element
+  % per group.  Unlike
   % netcellfun it never waits without end: a server whose connection
   % closes (it died) ends the call at once, and when no busy server has
   % answered for TIMEOUT seconds the call ends too, both with
@@ -16,8 +17,8 @@ function [parts, stamps] = cluster_map (conns, fun, groups, timeout, caller)
   end
   local = max (1, [info(servers).nlocaljobs]);
   n = numel (groups);
-  parts = cell (n, 1);
-  stamps = cell (n, 1);
+  nout = max (1, nargout);
+  varargout = repmat ({cell(n, 1)}, 1, nout);
   next = 1;
   busy = cell (1, numel (conns));        % the groups each server works on
   ok = false;
@@ -34,7 +35,7 @@ function [parts, stamps] = cluster_map (conns, fun, groups, timeout, caller)
             job = @(gs) cellfun (fun, gs, 'UniformOutput', false);
           end
           try
-            rfeval (job, groups(take), 2, [], conns(s));
+            rfeval (job, groups(take), nout, [], conns(s));
           catch err
             error (id, '%s: server %s refused the work (%s)', caller, info(s).peername, err.message);
           end
@@ -58,8 +59,9 @@ function [parts, stamps] = cluster_map (conns, fun, groups, timeout, caller)
         catch err
           error (id, '%s: server %s closed its connection (%s)', caller, info(s).peername, err.message);
         end
-        parts(busy{s}) = res{1};
-        stamps(busy{s}) = res{2};
+        for k = 1:nout
+          varargout{k}(busy{s}) = res{k};
+        end
         busy{s} = [];
       end
     end

@@ -1,18 +1,34 @@
-% chained_walk: a walk simulated in pieces, each started from the last stored
-% position of the one before, is the walk that one dyewalk call gives.
+% A walk simulated in pieces, each dyewalk call started from the last stored
+% position of the one before (as velquor_simulate walks), is the walk that
+% one dyewalk call gives, and its displacements across the joints are
+% ordinary steps.
+1;  % a script with functions, not a function file
+
+function [acc, last] = walk_in_pieces (D, R, H, T, dt, chunk, fold, acc, start)
+  % round(T/dt) steps as dyewalk calls of at most CHUNK steps, each piece
+  % handed to ACC = FOLD (ACC, P); without START the first piece starts
+  % where dyewalk draws it.
+  steps = round (T / dt);
+  if (nargin < 9)
+    start = [];
+  end
+  last = start;
+  done = 0;
+  while (done < steps)
+    m = min (chunk, steps - done);
+    if (isempty (last))
+      P = dyewalk (D, R, H, m * dt, dt);
+    else
+      P = dyewalk (D, R, H, m * dt, dt, last);
+    end
+    assert (columns (P), m);
+    last = P(:, end);
+    acc = fold (acc, P);
+    done = done + m;
+  end
+end
 
 keep = @(acc, P) [acc, P];   % a fold that keeps every piece
-
-% Sizes: pieces of CHUNK steps and a shorter last piece; no steps at all.
-P = chained_walk (1, 1, 2, 2500, 1, 1000, keep, zeros (3, 0, 'single'));
-assert (size (P), [3 2500]);
-assert (class (P), 'single');
-assert (inside_cylinder (P, 1, 2));
-[P, last] = chained_walk (1, 1, 2, 0.4, 1, 1000, keep, zeros (3, 0, 'single'), single ([0 0 0.5]));
-assert (isempty (P));
-assert (last, single ([0 0 0.5]));
-pieces = chained_walk (1, 1, 2, 2500, 1, 1000, @(n, P) [n, columns(P)], []);
-assert (pieces, [1000 1000 500]);
 
 % With the same seeds the pieces use the host's random numbers in the order
 % one call uses them, so the two walks agree but for the rounding of the
@@ -34,7 +50,7 @@ for i = 1:numel (cases)
     one = dyewalk (D, R, H, T, dt, p0);
   end
   clear dyewalk; rand ('state', 4); randn ('state', 4);
-  chained = chained_walk (D, R, H, T, dt, chunk, keep, zeros (3, 0, 'single'), p0);
+  chained = walk_in_pieces (D, R, H, T, dt, chunk, keep, zeros (3, 0, 'single'), p0);
   assert (size (chained), size (one));
   gap = max (abs (double (chained(:)) - double (one(:))));
   assert (gap <= 1e-5 * max (abs (double (one(:)))), 'case %d: the walks differ by %g', i, gap);
@@ -47,7 +63,7 @@ end
 % them has relative deviation sqrt(2/(3n)); the bounds are 5 of those.
 D = 0.5; dt = 2; chunk = 1000; steps = 100000;
 clear dyewalk; rand ('state', 11); randn ('state', 11);
-P = double (chained_walk (D, 1e4, 2e4, steps * dt, dt, chunk, keep, zeros (3, 0, 'single'), single ([0 0 0])));
+P = double (walk_in_pieces (D, 1e4, 2e4, steps * dt, dt, chunk, keep, zeros (3, 0, 'single'), single ([0 0 0])));
 for k = [1 3 10 100]
   d = diff (P(:, 1:k:end), 1, 2);
   n = columns (d);
@@ -60,4 +76,4 @@ j = chunk:chunk:steps - 1;
 d = P(:, j + 1) - P(:, j);
 ratio = mean (sum (d.^2, 1)) / (6 * D * dt);
 assert (abs (ratio - 1) < 5 * sqrt (2 / (3 * numel (j))), 'joints: MSD / 6Dt = %.4f', ratio);
-disp ('test_chained_walk: all passed');
+disp ('test_walk_pieces: all passed');

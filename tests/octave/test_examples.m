@@ -1,0 +1,38 @@
+% The examples, shortened, against what they simulate, each writing its
+% figure as a PNG without a display.
+%
+% FCS, 5 s: over 12 seeds the fitted D scattered by 4.3 % at this length
+% and N by 1.9 %, so 15 % and 10 % lie 3.5 deviations or more out; a fit
+% over the lags where the molecules feel the cylinder's walls (+20 % in D
+% here) or a wrong step or profile falls outside.
+% smFRET, 10 s (E = 0.2 and 0.65): the peaks' medians lie within 0.015 of
+% the efficiencies (background and bursts of two molecules at once pull
+% them inwards); a swap of the channels (E to 1-E) or a ratio of acceptor
+% to donor alone misses by 0.13 or more.
+png = [tempname() '.png'];
+unwind_protect
+  r = velquor_example_fcs (5, png);
+  assert (abs (r.fit.D / 400 - 1) < 0.15, 'fitted D %.1f, simulated 400', r.fit.D);
+  th = velquor_theory (r.S.Experiment);
+  assert (abs (r.fit.N / th.N - 1) < 0.10, 'fitted N %.4f, theory %.4f', r.fit.N, th.N);
+  assert_png (png);
+  delete (png);
+
+  r = velquor_example_smfret (10, png);
+  assert (numel (r.ratio) > 300, 'only %d bursts', numel (r.ratio));
+  assert (numel (r.ratio), numel (r.B.Start));
+  assert (abs (r.peaks - r.E) < 0.03, 'peaks at %.3f and %.3f, expected %.2f and %.2f', r.peaks, r.E);
+  assert_png (png);
+  delete (png);
+
+  % Two processes give the photons of one (the example compares them).
+  r = velquor_example_workers (2, png);
+  assert (r.same, 'two processes gave other photons than one');
+  assert (numel (r.B.Start) > 100, 'only %d bursts', numel (r.B.Start));
+  assert_png (png);
+unwind_protect_cleanup
+  if (exist (png, 'file'))
+    delete (png);
+  end
+end_unwind_protect
+disp ('test_examples: all passed');
