@@ -206,7 +206,8 @@ end
 %! % the wall time (a BLAS call per piece made it 14 times the wall time
 %! % on 15 cores).  A guard against that cliff, not a measure of speed.
 %! one = ex;
-%! one.Species = one.Species(2);
+%! one.Species = one.Species(2);     % one channel now: its background
+%! one.Background = one.Background(1);
 %! velquor_molecules (one, 1, 1);
 %! cpu = @() getrusage ().utime.sec + getrusage ().utime.usec / 1e6 ...
 %!           + getrusage ().stime.sec + getrusage ().stime.usec / 1e6;

@@ -27,6 +27,22 @@ function ex = check_experiment (ex, caller, text)
   if (ischar (prof.Eval))
     args{at} = velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) x);
   end
-  ex = velquor_experiment (args{:});
+  try
+    built = velquor_experiment (args{:});
+  catch err
+    if (~ strcmp (err.identifier, 'velquor:velquor_experiment:options'))
+      rethrow (err);
+    end
+    % Fields the constructor does not take (such as a later option set by
+    % hand) are checked by those who read them, and kept.
+    base = {'Radius', 'Length', 'Step', 'Duration', 'BinSteps', 'Profile', 'Species', 'Background'};
+    keep = ismember (args(1:2:end), base);
+    pairs = reshape (args, 2, []);
+    built = velquor_experiment (pairs{:, keep});
+    for f = pairs(1, ~ keep)
+      built.(f{1}) = ex.(f{1});
+    end
+  end
+  ex = built;
   ex.Profile = prof;
 end
