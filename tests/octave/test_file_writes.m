@@ -4,7 +4,8 @@
 %   where mount is not allowed) a write fails with a velquor: error and
 %   leaves the file that was there, byte for byte, and nothing else; so
 %   does a write to a disk already full;
-% - a writer killed (SIGKILL) at several moments of its write leaves at the
+% - a writer killed (SIGKILL) at several moments of its write (fractions of
+%   its time, and as soon as its temporary file appears) leaves at the
 %   file's name either the old file or the new one, whole.
 % Run with the toolbox and the MEX files on the path; it mounts, starts and
 % kills only what it made, and cleans up however it ends.
@@ -71,6 +72,9 @@ function full_disk (small, big)
       assert (isequal (bytes (file), before), '%s: the old file changed', me);
       expect_write_error (@() write (fullfile (folder, ['new' ext]), small), file, id);
       assert (isempty (others (folder, {['old' ext], 'filler'})), '%s: a file was left', me);
+      if (strcmp (ext, '.hdf5'))
+        exit_is_clean (folder, fullfile (folder, ['new' ext]), small);
+      end
       delete (fullfile (folder, 'filler'));
       delete (file);
     end
@@ -79,6 +83,26 @@ function full_disk (small, big)
     rmdir (folder);
   end_unwind_protect
   printf ('test_file_writes: full disk: both writers failed cleanly\n');
+end
+
+function exit_is_clean (folder, file, S)
+  % A child Octave whose Photon-HDF5 write fails on the full disk FOLDER
+  % exits cleanly: the HDF5 library has no file left that it cannot close
+  % (it used to print "infinite loop closing library" at exit).
+  inputs = [tempname() '.mat'];
+  velquor_save (inputs, S);
+  p = path ();
+  paths = [tempname() '.mat'];
+  save ('-v7', paths, 'p');
+  code = sprintf (['load (''%s'');  path (p);  S = velquor_load (''%s'');  ' ...
+                   'try, velquor_write_photon_hdf5 (''%s'', S); catch err, disp (err.identifier); end'], ...
+                  paths, inputs, file);
+  octave = fullfile (OCTAVE_HOME (), 'bin', 'octave-cli');
+  [~, text] = system (sprintf ('"%s" --norc --quiet --no-history --eval "%s" 2>&1', octave, code));
+  delete (inputs);
+  delete (paths);
+  assert (! isempty (strfind (text, 'velquor:velquor_write_photon_hdf5:file')), text);
+  assert (isempty (strfind (text, 'HDF5')), 'the HDF5 library at exit: %s', text);
 end
 
 function kills (small, big)
@@ -111,8 +135,12 @@ function kills (small, big)
                fullfile (folder, 'ready'), me, file);
       fclose (fid);
       mid = 0;
-      fractions = [0.05 0.2 0.35 0.5 0.65 0.8 0.95 1.1];
-      for f = fractions
+      % At fractions of a write's time, and three times as soon as the
+      % temporary file is seen (the Photon-HDF5 writer builds its file in
+      % memory and writes it in one go, late in the call).
+      moments = [num2cell([0.05 0.2 0.35 0.5 0.65 0.8 0.95 1.1]), {'seen', 'seen', 'seen'}];
+      for mo = moments
+        f = mo{1};
         ready = fullfile (folder, 'ready');
         if (isfile (ready))
           delete (ready);
@@ -124,7 +152,14 @@ function kills (small, big)
           pause (0.01);
         end
         assert (isfile (ready), 'test_file_writes: the child did not start');
-        pause (f * took);
+        if (ischar (f))
+          at = 'when its temporary file appeared';
+          while (isempty (glob (fullfile (folder, ['.target' ext '.*']))) && toc (started) < 120)
+          end
+        else
+          at = sprintf ('at %.0f%% of a write', 100 * f);
+          pause (f * took);
+        end
         kill (pid, 9);
         waitpid (pid);
         temporary = others (folder, {['target' ext], 'inputs.mat', 'path.mat', 'child.m', 'ready'});
@@ -135,16 +170,16 @@ function kills (small, big)
         try
           got = content (file);
         catch err
-          error ('%s killed at %.0f%% of a write: the file is unreadable (%s)', me, 100 * f, err.message);
+          error ('%s killed %s: the file is unreadable (%s)', me, at, err.message);
         end
         assert (isequal (got, old) || isequal (got, new), ...
-                '%s killed at %.0f%% of a write: the file is neither the old nor the new one', me, 100 * f);
+                '%s killed %s: the file is neither the old nor the new one', me, at);
         write (file, small);
       end
       % The kills must have hit writes under way, not only their ends.
-      assert (mid >= 2, '%s: only %d of %d kills fell within a write', me, mid, numel (fractions));
+      assert (mid >= 2, '%s: only %d of %d kills fell within a write', me, mid, numel (moments));
       printf ('test_file_writes: %s killed %d times (%d within a write): each time a whole file\n', ...
-              me, numel (fractions), mid);
+              me, numel (moments), mid);
       delete (file);
     end
   unwind_protect_cleanup
