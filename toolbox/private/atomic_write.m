@@ -4,9 +4,9 @@ function atomic_write (file, write, check, caller)
   % name, or []) reads it back and raises an error unless it holds what was
   % meant; only then is the temporary renamed over FILE, one step of the
   % file system.  A failure or a kill at any moment leaves FILE as it was,
-  % or whole and new.  Any failure is raised as velquor:<caller>:file (an
-  % interrupt as it came) and the temporary file is removed; a kill can
-  % leave it behind, named .NAME.XXXXXX.tmp beside FILE.
+  % or whole and new.  Any failure is raised as velquor:<caller>:file; the
+  % temporary file is removed however the call ends (an interrupt too); a
+  % kill can leave it behind, named .NAME.XXXXXX.tmp beside FILE.
   id = sprintf ('velquor:%s:file', caller);
   file = checked_name (file, id, caller);
   [folder, base, ext] = fileparts (file);
@@ -17,6 +17,7 @@ function atomic_write (file, write, check, caller)
     error (id, '%s: no folder ''%s'' for ''%s''', caller, folder, file);
   end
   tmp = [tempname(folder, ['.' base ext '.']) '.tmp'];
+  tidy = onCleanup (@() remove_if_there (tmp));       % gone once renamed
   try
     write (tmp);
     if (~ isfile (tmp))
@@ -30,13 +31,13 @@ function atomic_write (file, write, check, caller)
       error ('%s', msg);
     end
   catch err
-    if (isfile (tmp))
-      delete (tmp);
-    end
-    if (strcmp (err.identifier, 'Octave:interrupt'))
-      rethrow (err);
-    end
     error (id, '%s: cannot write ''%s'': %s', caller, file, err.message);
+  end
+end
+
+function remove_if_there (name)
+  if (isfile (name))
+    delete (name);
   end
 end
 
