@@ -269,7 +269,11 @@ function [counts, times, who] = molecules (ex, lit, opt, work, show)
   end
   failed = find (cellfun (@isstruct, parts), 1);
   if (~ isempty (failed))
-    error (struct ('identifier', parts{failed}.Failure{1}, 'message', parts{failed}.Failure{2}));
+    [id, text] = parts{failed}.Failure{:};
+    if (isempty (text))
+      text = 'a worker failed without a message';     % error () would raise nothing
+    end
+    error (struct ('identifier', id, 'message', text));
   end
   counts = parts{1};
   for i = 2:n
