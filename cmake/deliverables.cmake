@@ -6,10 +6,9 @@ set(MEX_EXPORTS_MAP ${CMAKE_SOURCE_DIR}/mexhost/exports.map)
 function(velquor_mex_common target)
   set_target_properties(${target} PROPERTIES
     PREFIX ""
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${MEX_EXPORTS_MAP})
-  target_include_directories(${target} PRIVATE ${MEX_INCLUDES} ${CMAKE_SOURCE_DIR}/dyewalk)
+  target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${VELQUOR_MODULE_FLAGS}>")
+  target_include_directories(${target} PRIVATE ${MEX_INCLUDES})
   target_link_options(${target} PRIVATE -Wl,--version-script=${MEX_EXPORTS_MAP})
   # With clang's sanitizers the runtime lives in the executable, so a module
   # has undefined references to it.
@@ -64,7 +63,7 @@ function(velquor_windows_mex name folder)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${name} PREFIX "" SUFFIX ${MEX_WINDOWS_SUFFIX}
     LIBRARY_OUTPUT_DIRECTORY ${folder})
-  target_include_directories(${target} PRIVATE ${MEX_INCLUDES} ${CMAKE_SOURCE_DIR}/dyewalk)
+  target_include_directories(${target} PRIVATE ${MEX_INCLUDES})
   target_compile_definitions(${target} PRIVATE $<$<COMPILE_LANGUAGE:RC>:MEX_FILE_NAME=${name}${MEX_WINDOWS_SUFFIX}>)
   # -s: a release DLL carries no symbol table.
   target_link_options(${target} PRIVATE -Wl,--no-undefined -s)

@@ -1,6 +1,9 @@
 // Arrays of the host emulation and the libmx operations on them.
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "state.h"
@@ -55,6 +58,20 @@ void freeArray(mxArray *a) {
     }
 }
 
+void freeTree(mxArray *a) {
+    if (a == nullptr || host().live.count(a) == 0) return;
+    const std::vector<mxArray *> held = a->elements;
+    freeArray(a);
+    for (mxArray *e : held)
+        if (e != nullptr && e->container == a) freeTree(e);
+}
+
+void handOver(mxArray *a) {
+    a->owner = 0;
+    for (mxArray *e : a->elements)
+        if (e != nullptr && e->container == a) handOver(e);
+}
+
 std::string describe(const mxArray *a) {
     std::ostringstream s;
     s << "array #" << a->serial << " (class " << a->cls << ", ";
@@ -96,6 +113,38 @@ mxArray *makeString(const std::string &text) {
     fillString(a, text);
     return a;
 }
+
+mxArray *makeCell(const std::vector<size_t> &dims) {
+    mxArray *a = makeArray(mxCELL_CLASS, dims);
+    a->elements.assign(numberOfElements(a), nullptr);
+    return a;
+}
+
+void setCell(mxArray *cell, size_t i, mxArray *value) {
+    if (cell->cls != mxCELL_CLASS || i >= cell->elements.size()) {
+        fprintf(stderr, "host emulation: setCell outside the cell\n");
+        abort();
+    }
+    cell->elements[i] = value;
+}
+
+mxArray *makeStruct(const std::vector<std::string> &fields) {
+    mxArray *a = makeArray(mxSTRUCT_CLASS, {1, 1});
+    a->fields = fields;
+    a->elements.assign(fields.size(), nullptr);
+    return a;
+}
+
+void setField(mxArray *s, const std::string &field, mxArray *value) {
+    const auto f = std::find(s->fields.begin(), s->fields.end(), field);
+    if (s->cls != mxSTRUCT_CLASS || f == s->fields.end()) {
+        fprintf(stderr, "host emulation: setField of a field the struct lacks\n");
+        abort();
+    }
+    s->elements[f - s->fields.begin()] = value;
+}
+
+void markSparse(mxArray *a) { a->sparse = true; }
 
 mxArray *makeHostArray(mxClassID cls, const std::vector<size_t> &dims, bool complex) {
     return newArray(cls, dims, complex, creator());
@@ -170,6 +219,31 @@ extern "C" {
 bool mxIsDouble(const mxArray *a) { note("mxIsDouble"); return checked(a, "mxIsDouble")->cls == mxDOUBLE_CLASS; }
 bool mxIsSingle(const mxArray *a) { note("mxIsSingle"); return checked(a, "mxIsSingle")->cls == mxSINGLE_CLASS; }
 bool mxIsComplex(const mxArray *a) { note("mxIsComplex"); return checked(a, "mxIsComplex")->complex; }
+bool mxIsSparse(const mxArray *a) { note("mxIsSparse"); return checked(a, "mxIsSparse")->sparse; }
+bool mxIsLogical(const mxArray *a) { note("mxIsLogical"); return checked(a, "mxIsLogical")->cls == mxLOGICAL_CLASS; }
+bool mxIsChar(const mxArray *a) { note("mxIsChar"); return checked(a, "mxIsChar")->cls == mxCHAR_CLASS; }
+bool mxIsCell(const mxArray *a) { note("mxIsCell"); return checked(a, "mxIsCell")->cls == mxCELL_CLASS; }
+bool mxIsStruct(const mxArray *a) { note("mxIsStruct"); return checked(a, "mxIsStruct")->cls == mxSTRUCT_CLASS; }
+mxClassID mxGetClassID(const mxArray *a) { note("mxGetClassID"); return checked(a, "mxGetClassID")->cls; }
+
+bool mxIsNumeric(const mxArray *a) {
+    note("mxIsNumeric");
+    const mxClassID c = checked(a, "mxIsNumeric")->cls;
+    return c >= mxDOUBLE_CLASS && c <= mxUINT64_CLASS;
+}
+
+size_t mxGetM(const mxArray *a) {
+    note("mxGetM");
+    return checked(a, "mxGetM")->dims[0];
+}
+
+size_t mxGetN(const mxArray *a) {
+    note("mxGetN");
+    const mxArray *c = checked(a, "mxGetN");
+    size_t n = 1;
+    for (size_t i = 1; i < c->dims.size(); ++i) n *= c->dims[i];
+    return n;
+}
 
 double mxGetScalar(const mxArray *a) {
     note("mxGetScalar");
@@ -224,6 +298,132 @@ void *mxGetData(const mxArray *a) {
     return m->real.empty() ? nullptr : m->real.data();
 }
 
+mxArray *mxCreateLogicalArray_730(mwSize ndim, const mwSize *dims) {
+    note("mxCreateLogicalArray_730");
+    return newArray(mxLOGICAL_CLASS, std::vector<size_t>(dims, dims + ndim), false, creator());
+}
+
+mxArray *mxCreateCellMatrix_730(mwSize m, mwSize n) {
+    note("mxCreateCellMatrix_730");
+    mxArray *a = newArray(mxCELL_CLASS, {m, n}, false, creator());
+    a->elements.assign(numberOfElements(a), nullptr);
+    return a;
+}
+
+mxArray *mxCreateStructMatrix_730(mwSize m, mwSize n, int nfields, const char **names) {
+    note("mxCreateStructMatrix_730");
+    mxArray *a = newArray(mxSTRUCT_CLASS, {m, n}, false, creator());
+    for (int f = 0; f < nfields; ++f) a->fields.push_back(names[f]);
+    a->elements.assign(numberOfElements(a) * a->fields.size(), nullptr);
+    return a;
+}
+
+// Puts value in slot i of container c (a cell's element or a struct's
+// field of an element). What the slot held before is the deliverable's
+// again, to destroy or to leak, as in the host.
+static void holdIn(mxArray *c, size_t i, mxArray *value, const char *op) {
+    if (value != nullptr) {
+        checked(value, op);
+        if (value->owner == 0) problem(std::string(op) + " of an array the call did not make");
+        if (value->container != nullptr) problem(std::string(op) + " of an array held elsewhere already");
+        value->container = c;
+    }
+    mxArray *old = c->elements[i];
+    if (old != nullptr && old != value && old->container == c) old->container = nullptr;
+    c->elements[i] = value;
+}
+
+void mxSetCell_730(mxArray *a, mwIndex i, mxArray *value) {
+    note("mxSetCell_730");
+    mxArray *c = const_cast<mxArray *>(checked(a, "mxSetCell_730"));
+    if (c->cls != mxCELL_CLASS || i >= c->elements.size()) {
+        problem("mxSetCell_730 outside a cell");
+        return;
+    }
+    holdIn(c, i, value, "mxSetCell_730");
+}
+
+int mxAddField(mxArray *a, const char *name) {
+    note("mxAddField");
+    mxArray *s = const_cast<mxArray *>(checked(a, "mxAddField"));
+    if (s->cls != mxSTRUCT_CLASS || name == nullptr ||
+        std::find(s->fields.begin(), s->fields.end(), name) != s->fields.end())
+        return -1;
+    const size_t nf = s->fields.size();
+    std::vector<mxArray *> elements;
+    for (size_t i = 0; i < numberOfElements(s); ++i) {
+        elements.insert(elements.end(), s->elements.begin() + i * nf, s->elements.begin() + (i + 1) * nf);
+        elements.push_back(nullptr);
+    }
+    s->elements.swap(elements);
+    s->fields.push_back(name);
+    return static_cast<int>(nf);
+}
+
+void mxSetFieldByNumber_730(mxArray *a, mwIndex i, int field, mxArray *value) {
+    note("mxSetFieldByNumber_730");
+    mxArray *s = const_cast<mxArray *>(checked(a, "mxSetFieldByNumber_730"));
+    const size_t nf = s->fields.size();
+    if (s->cls != mxSTRUCT_CLASS || field < 0 || static_cast<size_t>(field) >= nf || i >= numberOfElements(s)) {
+        problem("mxSetFieldByNumber_730 outside a struct");
+        return;
+    }
+    holdIn(s, i * nf + field, value, "mxSetFieldByNumber_730");
+}
+
+mxArray *mxGetCell_730(const mxArray *a, mwIndex i) {
+    note("mxGetCell_730");
+    const mxArray *c = checked(a, "mxGetCell_730");
+    return c->cls == mxCELL_CLASS && i < c->elements.size() ? c->elements[i] : nullptr;
+}
+
+int mxGetNumberOfFields(const mxArray *a) {
+    note("mxGetNumberOfFields");
+    const mxArray *s = checked(a, "mxGetNumberOfFields");
+    return s->cls == mxSTRUCT_CLASS ? static_cast<int>(s->fields.size()) : 0;
+}
+
+const char *mxGetFieldNameByNumber(const mxArray *a, int field) {
+    note("mxGetFieldNameByNumber");
+    const mxArray *s = checked(a, "mxGetFieldNameByNumber");
+    const bool has = s->cls == mxSTRUCT_CLASS && field >= 0 && static_cast<size_t>(field) < s->fields.size();
+    return has ? s->fields[field].c_str() : nullptr;
+}
+
+mxArray *mxGetFieldByNumber_730(const mxArray *a, mwIndex i, int field) {
+    note("mxGetFieldByNumber_730");
+    const mxArray *s = checked(a, "mxGetFieldByNumber_730");
+    const size_t nf = s->fields.size();
+    const bool has = s->cls == mxSTRUCT_CLASS && field >= 0 && static_cast<size_t>(field) < nf &&
+                     i < numberOfElements(s);
+    return has ? s->elements[i * nf + field] : nullptr;
+}
+
+// A copy of a char array's text in memory the caller owns until mxFree;
+// null for any other class.
+char *mxArrayToString(const mxArray *a) {
+    note("mxArrayToString");
+    const mxArray *c = checked(a, "mxArrayToString");
+    if (c->cls != mxCHAR_CLASS) return nullptr;
+    const std::string text = textOf(c);
+    char *p = static_cast<char *>(malloc(text.size() + 1));
+    if (p == nullptr) return nullptr;
+    memcpy(p, text.c_str(), text.size() + 1);
+    host().strings.insert(p);
+    if (host().inCall) host().stringsInCall.push_back(p);
+    return p;
+}
+
+void mxFree(void *p) {
+    note("mxFree");
+    if (p == nullptr) return;
+    if (host().strings.erase(p) == 0) {
+        problem("mxFree of memory the host did not hand out");
+        return;
+    }
+    free(p);
+}
+
 void mxDestroyArray(mxArray *a) {
     note("mxDestroyArray");
     if (a == nullptr) return;
@@ -235,8 +435,12 @@ void mxDestroyArray(mxArray *a) {
         problem("destroyed an input of the call");
         return;
     }
+    if (a->container != nullptr) {
+        problem("destroyed an array that a cell or a struct holds");
+        return;
+    }
     if (host().result) host().result->destroyed.push_back(a);
-    freeArray(a);
+    freeTree(a);
 }
 
 }  // extern "C"

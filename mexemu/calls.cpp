@@ -57,13 +57,14 @@ void problem(const std::string &what) {
 // in the emulation's own frames when it jumps: the message is stored by a
 // function that returns (its temporaries die there), and only then does
 // endCall jump, with plain data on the stack.
-void setCallError(const std::string &message) {
+void setCallError(const std::string &message, const std::string &id) {
     if (!host().inCall || callExit == nullptr) {
         fprintf(stderr, "host emulation: error outside a call: %s\n", message.c_str());
         abort();
     }
     host().result->failed = true;
     host().result->error = message;
+    host().result->errorId = id;
 }
 
 void endCall() { longjmp(*callExit, 1); }
@@ -271,6 +272,7 @@ static void runFor(Module &m, CallResult &r, F f) {
     h.result = &r;
     h.inCall = true;
     h.createdInCall.clear();
+    h.stringsInCall.clear();
     guarded(f);
     h.inCall = false;
 }
@@ -286,17 +288,18 @@ CallResult call(Module &m, int nlhs, const std::vector<mxArray *> &inputs) {
     // Arrays this call created: outputs go to the test, persistent ones stay
     // with the deliverable, the rest are leaks (discarded silently when the
     // call failed, as the host does).
+    // An array in a cell or a struct goes with its container.
     for (mxArray *a : h.createdInCall) {
-        if (h.live.count(a) == 0 || a->persistent) continue;
+        if (h.live.count(a) == 0 || a->persistent || a->container != nullptr) continue;
         bool isOutput = false;
         for (mxArray *o : plhs) isOutput = isOutput || o == a;
         if (r.failed) {
-            freeArray(a);
+            freeTree(a);
         } else if (isOutput) {
-            a->owner = 0;
+            handOver(a);
         } else {
             problem("leaked " + describe(a));
-            freeArray(a);
+            freeTree(a);
         }
     }
     if (!r.failed) {
@@ -307,6 +310,12 @@ CallResult call(Module &m, int nlhs, const std::vector<mxArray *> &inputs) {
             }
             r.outputs.push_back(o);
         }
+    }
+    // Strings of mxArrayToString are the deliverable's to give back.
+    for (void *p : h.stringsInCall) {
+        if (h.strings.erase(p) == 0) continue;
+        if (!r.failed) problem("left a string of mxArrayToString unfreed");
+        free(p);
     }
     if (snapshot(inputs) != before) problem("the call modified an input");
     h.current = nullptr;
@@ -359,6 +368,17 @@ extern "C" {
 void mexErrMsgTxt(const char *message) {
     note("mexErrMsgTxt");
     endCall(message);
+}
+
+void mexErrMsgIdAndTxt(const char *id, const char *format, ...) {
+    note("mexErrMsgIdAndTxt");
+    char buf[4096];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    setCallError(buf, id);
+    endCall();
 }
 
 int mexPrintf(const char *format, ...) {

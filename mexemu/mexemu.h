@@ -48,6 +48,7 @@ struct GeneratorCall {
 struct CallResult {
     bool failed = false;
     std::string error;                 // the mexErrMsgTxt message when failed
+    std::string errorId;               // its identifier (mexErrMsgIdAndTxt)
     std::string printed;               // everything mexPrintf printed
     std::vector<mxArray *> outputs;    // the output slots; owned by the test
     std::vector<std::string> ops;      // host operations called, in order
@@ -76,6 +77,14 @@ MEXEMU_API mxArray *makeDouble(double v);
 MEXEMU_API mxArray *makeSingle(float v);
 MEXEMU_API mxArray *makeSingles(const std::vector<float> &values, const std::vector<size_t> &dims);
 MEXEMU_API mxArray *makeString(const std::string &text);
+// Cells and scalar structs, filled with arrays the test made; the test's
+// arrays are freed one by one, so a container never frees its elements.
+MEXEMU_API mxArray *makeCell(const std::vector<size_t> &dims);
+MEXEMU_API void setCell(mxArray *cell, size_t i, mxArray *value);
+MEXEMU_API mxArray *makeStruct(const std::vector<std::string> &fields);
+MEXEMU_API void setField(mxArray *s, const std::string &field, mxArray *value);
+// Marks an array sparse, as the host would report it (its data stays full).
+MEXEMU_API void markSparse(mxArray *a);
 MEXEMU_API void releaseTestArrays();
 
 // Bytes per element of a class; 0 for classes that hold no element data here.

@@ -16,6 +16,14 @@ struct mxArray_tag {
     bool complex = false;
     std::vector<mwSize> dims;
     std::vector<unsigned char> real, imag;  // element bytes, column-major
+    bool sparse = false;                    // only marked: no sparse storage
+    // A cell's elements, or a struct's values element by element, each
+    // element's fields in the order of fields; null where unset.
+    std::vector<mxArray_tag *> elements;
+    std::vector<std::string> fields;
+    // The cell or struct of the deliverable's that holds this array: it
+    // goes where its container goes.
+    mxArray_tag *container = nullptr;
     bool persistent = false;
     bool destroyed = false;
     int owner = 0;  // module id of the call that created it; 0 for the test
@@ -36,6 +44,8 @@ struct HostState {
     CallResult *result = nullptr;       // where that call reports
     bool inCall = false;
     std::vector<mxArray *> createdInCall;  // in order of creation
+    std::set<void *> strings;              // of mxArrayToString, not yet freed
+    std::vector<void *> stringsInCall;     // made by the running call
 };
 
 constexpr size_t kQuarantine = size_t(1) << 18;
@@ -45,6 +55,10 @@ void note(const char *op);
 void problem(const std::string &what);
 mxArray *newArray(mxClassID cls, const std::vector<size_t> &dims, bool complex, int owner);
 void freeArray(mxArray *a);
+// freeArray of a and of every array its cells or fields hold.
+void freeTree(mxArray *a);
+// An output of a call: a and what it holds become the test's.
+void handOver(mxArray *a);
 size_t numberOfElements(const mxArray *a);
 std::string describe(const mxArray *a);
 std::string textOf(const mxArray *a);
@@ -54,7 +68,7 @@ void runHostFunction(const char *name, int nlhs, mxArray *plhs[], int nrhs, mxAr
 // Ending the running call as mexErrMsgTxt does: longjmp back into call(),
 // which runs no destructors on the way. Store a composed message with
 // setCallError (which returns) and then call endCall().
-void setCallError(const std::string &message);
+void setCallError(const std::string &message, const std::string &id = std::string());
 [[noreturn]] void endCall();
 [[noreturn]] void endCall(const char *message);
 

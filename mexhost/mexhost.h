@@ -27,6 +27,21 @@ inline mxArray *mxCreateNumericArray_730(mwSize ndim, const mwSize *dims, mxClas
                                          mxComplexity c) {
     return mxCreateNumericArray(ndim, dims, cls, c);
 }
+inline mxArray *mxGetCell_730(const mxArray *a, mwIndex i) { return mxGetCell(a, i); }
+inline mxArray *mxGetFieldByNumber_730(const mxArray *a, mwIndex i, int field) {
+    return mxGetFieldByNumber(a, i, field);
+}
+inline mxArray *mxCreateCellMatrix_730(mwSize m, mwSize n) { return mxCreateCellMatrix(m, n); }
+inline void mxSetCell_730(mxArray *a, mwIndex i, mxArray *value) { mxSetCell(a, i, value); }
+inline mxArray *mxCreateStructMatrix_730(mwSize m, mwSize n, int nfields, const char **names) {
+    return mxCreateStructMatrix(m, n, nfields, names);
+}
+inline void mxSetFieldByNumber_730(mxArray *a, mwIndex i, int field, mxArray *value) {
+    mxSetFieldByNumber(a, i, field, value);
+}
+inline mxArray *mxCreateLogicalArray_730(mwSize ndim, const mwSize *dims) {
+    return mxCreateLogicalArray(ndim, dims);
+}
 
 // Octave's mxGetScalar raises its own error for cells, structs and empty
 // arrays, where the deliverables rely on getting a value and testing the
@@ -56,6 +71,7 @@ extern "C" {
 
 typedef struct mxArray_tag mxArray;
 typedef size_t mwSize;
+typedef size_t mwIndex;
 
 typedef enum {
     mxUNKNOWN_CLASS = 0,
@@ -81,18 +97,29 @@ typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
 
 // libmex
 [[noreturn]] MEXHOST_API void mexErrMsgTxt(const char *message);
+[[noreturn]] MEXHOST_API void mexErrMsgIdAndTxt(const char *id, const char *format, ...);
 MEXHOST_API int mexPrintf(const char *format, ...);
 MEXHOST_API int mexCallMATLAB(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[],
                               const char *name);
 MEXHOST_API void mexMakeArrayPersistent(mxArray *a);
 MEXHOST_API int mexAtExit(void (*callback)(void));
 
-// libmx
+// libmx: classes and kinds
 MEXHOST_API bool mxIsDouble(const mxArray *a);
 MEXHOST_API bool mxIsSingle(const mxArray *a);
+MEXHOST_API bool mxIsNumeric(const mxArray *a);
+MEXHOST_API bool mxIsLogical(const mxArray *a);
+MEXHOST_API bool mxIsChar(const mxArray *a);
+MEXHOST_API bool mxIsCell(const mxArray *a);
+MEXHOST_API bool mxIsStruct(const mxArray *a);
 MEXHOST_API bool mxIsComplex(const mxArray *a);
+MEXHOST_API bool mxIsSparse(const mxArray *a);
+MEXHOST_API mxClassID mxGetClassID(const mxArray *a);
+// libmx: sizes and data
 MEXHOST_API double mxGetScalar(const mxArray *a);
 MEXHOST_API size_t mxGetNumberOfElements(const mxArray *a);
+MEXHOST_API size_t mxGetM(const mxArray *a);
+MEXHOST_API size_t mxGetN(const mxArray *a);
 MEXHOST_API mwSize mxGetNumberOfDimensions_730(const mxArray *a);
 MEXHOST_API const mwSize *mxGetDimensions_730(const mxArray *a);
 MEXHOST_API mxArray *mxCreateNumericArray_730(mwSize ndim, const mwSize *dims, mxClassID cls,
@@ -100,8 +127,23 @@ MEXHOST_API mxArray *mxCreateNumericArray_730(mwSize ndim, const mwSize *dims, m
 MEXHOST_API mxArray *mxCreateDoubleMatrix_730(mwSize m, mwSize n, mxComplexity complexity);
 MEXHOST_API mxArray *mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity complexity);
 MEXHOST_API mxArray *mxCreateString(const char *text);
+MEXHOST_API mxArray *mxCreateLogicalArray_730(mwSize ndim, const mwSize *dims);
 MEXHOST_API void *mxGetData(const mxArray *a);
 MEXHOST_API void mxDestroyArray(mxArray *a);
+// libmx: cells, structs and text. An array set into a cell or a struct
+// belongs to it (mxDestroyArray of the container destroys it too); a
+// string of mxArrayToString is the caller's, given back with mxFree.
+MEXHOST_API mxArray *mxCreateCellMatrix_730(mwSize m, mwSize n);
+MEXHOST_API mxArray *mxGetCell_730(const mxArray *a, mwIndex i);
+MEXHOST_API void mxSetCell_730(mxArray *a, mwIndex i, mxArray *value);
+MEXHOST_API mxArray *mxCreateStructMatrix_730(mwSize m, mwSize n, int nfields, const char **names);
+MEXHOST_API int mxAddField(mxArray *a, const char *name);
+MEXHOST_API int mxGetNumberOfFields(const mxArray *a);
+MEXHOST_API const char *mxGetFieldNameByNumber(const mxArray *a, int field);
+MEXHOST_API mxArray *mxGetFieldByNumber_730(const mxArray *a, mwIndex i, int field);
+MEXHOST_API void mxSetFieldByNumber_730(mxArray *a, mwIndex i, int field, mxArray *value);
+MEXHOST_API char *mxArrayToString(const mxArray *a);
+MEXHOST_API void mxFree(void *p);
 
 }  // extern "C"
 

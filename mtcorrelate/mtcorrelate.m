@@ -4,7 +4,6 @@
 %   R = mtcorrelate (I, J, L, MAXLAG, M)
 %   [R, GP] = mtcorrelate (X, Y, L, MAXLAG, [], K)
 %   [R, GP] = mtcorrelate (I, J, L, MAXLAG, M, K)
-%   [TAU, G] = mtcorrelate (X, Y, OPTIONS)
 %
 %   With M absent or empty, X and Y are count traces of equal length (real
 %   double vectors of finite nonnegative counts; Y = [] correlates X with
@@ -19,20 +18,14 @@
 %
 %   R has one row per lag: the lag in bins; the sum of x(t)*y(t+q) over the
 %   P pairs of the level; the sum of the earlier members x(t) and of the
-%   later members y(t+q) of those pairs; P. Then
+%   later members y(t+q) of those pairs; P; and
 %     G = sum_products * P / (sum_earlier * sum_later) - 1.
 %   GP (rows of R by K) holds that G for each of K equal pieces of
 %   floor(bins/K) bins, correlated on their own with lags up to the
 %   piece's length less one; NaN where a piece has no such lag.
 %
-%   With OPTIONS, a cell of velquor_correlate's name-value pairs, it is that
-%   function's usual call on count traces in one go: TAU and G as
-%   velquor_correlate returns them, where X is a real double vector of
-%   finite nonnegative counts, Y empty or one of the same length, and the
-%   options plain ('BinTime' a double > 0, 'LagsPerOctave' 8 or 16,
-%   'MaxLag' > 0 or empty, 'Segments' a whole number, 'Timestamps' false;
-%   names in any case); both empty for any other call, which
-%   velquor_correlate then reads, checks and words itself.
+%   velquor_correlate reads and checks its options and calls this with
+%   plain numbers: use that function.
 %
 %   Messages:
 %     "Invalid number of inputs."

@@ -194,7 +194,7 @@ bool writeField(hid_t parent, const std::string &path, const char *name, const m
     }
     if (mxIsNumeric(value) || mxIsLogical(value)) return writeArray(parent, path, name, value, false);
     if (mxIsCell(value) && mxGetNumberOfElements(value) == 1) {
-        const mxArray *inner = mxGetCell(value, 0);
+        const mxArray *inner = mxGetCell_730(value, 0);
         if (inner != nullptr && (mxIsNumeric(inner) || mxIsLogical(inner)))
             return writeArray(parent, path, name, inner, true);
     }
@@ -207,7 +207,7 @@ bool writeGroup(hid_t group, const std::string &path, const mxArray *tree, int d
     const std::string prefix = path == "/" ? path : path + "/";
     for (int i = 0; i < n; ++i) {
         const char *name = mxGetFieldNameByNumber(tree, i);
-        if (!writeField(group, prefix + name, name, mxGetFieldByNumber(tree, 0, i), depth)) return false;
+        if (!writeField(group, prefix + name, name, mxGetFieldByNumber_730(tree, 0, i), depth)) return false;
     }
     return true;
 }
@@ -217,7 +217,7 @@ bool writeRootAttributes(hid_t file, const mxArray *attributes) {
     for (int i = 0; i < n; ++i) {
         const char *name = mxGetFieldNameByNumber(attributes, i);
         std::string text;
-        const mxArray *value = mxGetFieldByNumber(attributes, 0, i);
+        const mxArray *value = mxGetFieldByNumber_730(attributes, 0, i);
         if (value == nullptr || !textOf(value, &text))
             return fail(std::string("The attribute ") + name + " must be a character row.");
         if (!writeTextAttribute(file, name, text))
@@ -237,8 +237,8 @@ bool readTitles(const mxArray *table) {
     const size_t rows = mxGetNumberOfElements(table) / 2;
     for (size_t r = 0; r < rows; ++r) {
         std::string path, text;
-        const mxArray *p = mxGetCell(table, r);
-        const mxArray *t = mxGetCell(table, r + rows);
+        const mxArray *p = mxGetCell_730(table, r);
+        const mxArray *t = mxGetCell_730(table, r + rows);
         if (p == nullptr || t == nullptr || !textOf(p, &path) || !textOf(t, &text))
             return fail("The titles must be a cell of two columns, paths and texts.");
         titles[path] = text;
@@ -370,8 +370,8 @@ bool readTexts(hid_t object, bool attribute, hid_t type, hsize_t count, std::vec
 
 mxArray *textArray(const std::vector<std::string> &texts, bool scalar) {
     if (scalar) return mxCreateString(texts.empty() ? "" : texts[0].c_str());
-    mxArray *cell = mxCreateCellMatrix(texts.size(), 1);
-    for (size_t i = 0; i < texts.size(); ++i) mxSetCell(cell, i, mxCreateString(texts[i].c_str()));
+    mxArray *cell = mxCreateCellMatrix_730(texts.size(), 1);
+    for (size_t i = 0; i < texts.size(); ++i) mxSetCell_730(cell, i, mxCreateString(texts[i].c_str()));
     return cell;
 }
 
@@ -491,7 +491,7 @@ mxArray *readDataset(hid_t set, const std::string &path, bool *skipped) {
             // its transpose, r columns.
             const mwSize shape[2] = {static_cast<mwSize>(rank == 2 ? dims[1] : dims[0]),
                                      static_cast<mwSize>(rank == 2 ? dims[0] : 1)};
-            result = boolean ? mxCreateLogicalArray(2, shape)
+            result = boolean ? mxCreateLogicalArray_730(2, shape)
                              : mxCreateNumericArray_730(2, shape, cls, mxREAL);
             const bool bits = boolean && isBitField(type);
             hid_t memType = mem;
@@ -541,7 +541,7 @@ mxArray *readGroup(hid_t group, const std::string &path, int depth) {
         failRead("read", "Cannot list the group " + path + ".");
         return nullptr;
     }
-    mxArray *tree = mxCreateStructMatrix(1, 1, 0, nullptr);
+    mxArray *tree = mxCreateStructMatrix_730(1, 1, 0, nullptr);
     const std::string prefix = path == "/" ? path : path + "/";
     for (const Link &link : links) {
         if (!link.hard || !fieldName(link.name)) continue;
@@ -564,7 +564,7 @@ mxArray *readGroup(hid_t group, const std::string &path, int depth) {
         }
         H5Oclose(object);
         if (!failure.empty()) break;
-        if (value != nullptr) mxSetFieldByNumber(tree, 0, mxAddField(tree, link.name.c_str()), value);
+        if (value != nullptr) mxSetFieldByNumber_730(tree, 0, mxAddField(tree, link.name.c_str()), value);
         (void)skipped;
     }
     if (!failure.empty()) {
@@ -584,7 +584,7 @@ mxArray *readRootAttributes(hid_t file) {
     std::vector<std::string> names;
     hsize_t at = 0;
     H5Aiterate2(file, H5_INDEX_NAME, H5_ITER_INC, &at, collectAttribute, &names);
-    mxArray *attributes = mxCreateStructMatrix(1, 1, 0, nullptr);
+    mxArray *attributes = mxCreateStructMatrix_730(1, 1, 0, nullptr);
     for (const std::string &name : names) {
         if (!fieldName(name)) continue;
         const hid_t attr = H5Aopen(file, name.c_str(), H5P_DEFAULT);
@@ -597,7 +597,7 @@ mxArray *readRootAttributes(hid_t file) {
                         H5Sget_simple_extent_type(space) == H5S_SCALAR &&
                         (H5Tis_variable_str(type) > 0 || H5Tget_size(type) <= fileBytes) &&
                         readTexts(attr, true, type, 1, &texts);
-        if (ok) mxSetFieldByNumber(attributes, 0, mxAddField(attributes, name.c_str()), textArray(texts, true));
+        if (ok) mxSetFieldByNumber_730(attributes, 0, mxAddField(attributes, name.c_str()), textArray(texts, true));
         if (space >= 0) H5Sclose(space);
         if (type >= 0) H5Tclose(type);
         H5Aclose(attr);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the MEX-functions for GNU Octave (dyewalk, poisdraw, mtcorrelate)
+# Builds the MEX-functions for GNU Octave (those of cmake/mexfunctions.txt)
 # into build/octave (or $BUILD_DIR/octave), after installing what they need:
 # with --octave only the Octave flavour, otherwise everything the tests need
 # (scripts/install-deps.sh). Further arguments go to CMake.
@@ -13,4 +13,5 @@ else
   bash "$root/scripts/install-deps.sh"
 fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELQUOR_REQUIRE_OCTAVE=ON "$@" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target dyewalk_octave poisdraw_octave mtcorrelate_octave
+mapfile -t targets < <(sed -n 's/^mex \([a-z0-9_]*\) = .*/\1_octave/p' "$root/cmake/mexfunctions.txt")
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"

@@ -8,8 +8,8 @@ data covering the entry point, so that an error the host raises as an
 exception can pass through it; the MEX-version string table; every field of
 the version resource.
 
-    check_windows_dlls.py path/dyewalk.dll path/poisdraw.dll
-    check_windows_dlls.py path/dyewalk.mexw64 path/poisdraw.mexw64
+    check_windows_dlls.py path/dyewalk.dll path/poisdraw.dll path/mtcorrelate.dll
+    check_windows_dlls.py path/dyewalk.mexw64 path/poisdraw.mexw64 path/mtcorrelate.mexw64
 """
 import os
 import struct
@@ -59,6 +59,17 @@ EXPECTED = {
         "libmx.dll": SAMPLING_MX | {"mxGetNumberOfDimensions_730", "mxGetDimensions_730",
                                     "mxCreateNumericArray_730"},
         "libmex.dll": SAMPLING_MEX,
+    },
+    # The correlator takes no random numbers: no sampling library.
+    "mtcorrelate": {
+        "file_version": (1, 0, 0, 1),
+        "strings": dict(COMMON_STRINGS,
+                        FileDescription="Sums of a multiple-tau correlation",
+                        FileVersion="1.0.0.1", InternalName="mtcorrelate"),
+        "libmx.dll": {"mxIsDouble", "mxIsComplex", "mxIsSparse", "mxGetNumberOfDimensions_730",
+                      "mxGetM", "mxGetN", "mxGetNumberOfElements", "mxGetData",
+                      "mxCreateDoubleMatrix_730"},
+        "libmex.dll": {"mexErrMsgIdAndTxt"},
     },
 }
 PRODUCT_VERSION = (1, 0, 0, 24)

@@ -68,75 +68,47 @@ function [tau, G, se, Gs] = velquor_correlate (x, y, varargin)
   if (nargin < 2)
     error ('velquor:velquor_correlate:nargin', '%s: expected X, Y and options (Y = [] for the autocorrelation)', me);
   end
-  % The usual call (counts in doubles, plain options, G alone) is read,
-  % checked and correlated by the MEX-function in one go: each statement
-  % here costs microseconds, a fifth of such a call on a dense trace. It
-  % returns nothing for any other call, which is read, checked and worded
-  % below.
-  if (nargout < 3)
-    [tau, G] = mtcorrelate (x, y, varargin);
-    if (~ isempty (tau))
-      return;
-    end
+  % The options are read and checked here alone; the MEX-function gets
+  % plain numbers. Every builtin and function call costs microseconds, the
+  % sum of them most of a call on a short trace: the defaults are made once,
+  % the usual options pass one plain test, and the worded checks
+  % (validateattributes, about 0.1 ms) run only where it fails.
+  persistent defaults;
+  if (isempty (defaults))
+    defaults = struct ('BinTime', [], 'Timestamps', false, 'LagsPerOctave', 8, ...
+                       'MaxLag', [], 'Segments', 10, 'Duration', []);
   end
-  r = parse_options (me, struct ('BinTime', [], 'Timestamps', false, 'LagsPerOctave', 8, ...
-                                 'MaxLag', [], 'Segments', 10, 'Duration', []), varargin);
-  if (isempty (r.BinTime))
-    error ('velquor:velquor_correlate:BinTime', '%s: ''BinTime'' is required', me);
-  end
-  % Each check is a plain test first, written out where it is made: every
-  % builtin, function call and cell of names costs microseconds, the sum of
-  % them most of a call on a short trace; validateattributes (about 0.1 ms)
-  % is left the message of a failure.
-  if (~ positive_scalar (r.BinTime))
-    require (r.BinTime, 'BinTime', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
-  end
+  r = parse_options (me, defaults, varargin);
+  dt = r.BinTime;
   ts = r.Timestamps;
-  if (~ ((islogical (ts) || (isnumeric (ts) && isreal (ts))) && isscalar (ts) && ~ isnan (ts)))
-    require (ts, 'Timestamps', {'logical', 'numeric'}, {'scalar', 'real', 'nonnan'}, me);
+  L = r.LagsPerOctave;
+  K = r.Segments;
+  if (~ (isa (dt, 'double') && isscalar (dt) && isreal (dt) && dt > 0 && dt < Inf ...
+         && (islogical (ts) || (isa (ts, 'double') && isreal (ts))) && isscalar (ts) && ~ isnan (ts) ...
+         && isa (L, 'double') && isscalar (L) && (L == 8 || L == 16) ...
+         && isa (K, 'double') && isscalar (K) && isreal (K) && K >= 1 && K < Inf && K == fix (K)))
+    check_options (r, me);
+    dt = double (dt);
+    L = double (L);
+    K = double (K);
   end
-  if (~ (isnumeric (r.LagsPerOctave) && isscalar (r.LagsPerOctave) && any (r.LagsPerOctave == [8 16])))
-    error ('velquor:velquor_correlate:LagsPerOctave', '%s: ''LagsPerOctave'' must be 8 or 16', me);
-  end
-  if (~ (positive_scalar (r.Segments) && r.Segments == fix (r.Segments)))
-    require (r.Segments, 'Segments', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1}, me);
-  end
-  dt = double (r.BinTime);
-  L = double (r.LagsPerOctave);
-  K = double (r.Segments);
+  ts = logical (ts);
   % An empty numeric Y (of any shape) asks for the autocorrelation.
   cross = ~ isempty (y);
+  if (~ cross && ~ (isnumeric (y) || islogical (y)))
+    require (y, 'y', {'numeric', 'logical'}, {}, me);
+  end
+  x = trace_of (x, 'x', ts, me);
   if (cross)
-    data = {x, y};
+    y = trace_of (y, 'y', ts, me);
   else
-    if (~ (isnumeric (y) || islogical (y)))
-      require (y, 'y', {'numeric', 'logical'}, {}, me);
-    end
-    data = {x, []};
+    y = [];
   end
-  for i = 1:1 + cross
-    % Counts are checked for finite nonnegative values in the MEX-function's
-    % own pass over them; times here.
-    v = data{i};
-    if (r.Timestamps || ~ ((isnumeric (v) || islogical (v)) && isreal (v) && isvector (v)))
-      if (r.Timestamps)
-        checks = {'real', 'vector', 'finite', 'nonnegative'};
-      else
-        checks = {'real', 'vector'};
-      end
-      require (v, char ('x' + i - 1), {'numeric', 'logical'}, checks, me);
-    end
-    data{i} = double (v(:));
-  end
-  if (r.Timestamps)
-    for i = 1:1 + cross
-      if (any (diff (data{i}) < 0))
-        error ('velquor:velquor_correlate:Timestamps', '%s: timestamps must be sorted', me);
-      end
-      % (k-1) dt < t <= k dt lies in bin k, index k-1 counted from zero.
-      data{i} = max (ceil (data{i} / dt) - 1, 0);
-    end
-    last = max ([data{1}; data{2}; -1]) + 1;
+  if (ts)
+    % (k-1) dt < t <= k dt lies in bin k, index k-1 counted from zero.
+    x = max (ceil (x / dt) - 1, 0);
+    y = max (ceil (y / dt) - 1, 0);
+    last = max ([x; y; -1]) + 1;
     if (isempty (r.Duration))
       bins = last;
     else
@@ -148,11 +120,13 @@ function [tau, G, se, Gs] = velquor_correlate (x, y, varargin)
         error ('velquor:velquor_correlate:Duration', '%s: photons lie beyond ''Duration''', me);
       end
     end
+    M = bins;
   else
-    bins = numel (data{1});
-    if (cross && numel (data{2}) ~= bins)
+    bins = numel (x);
+    if (cross && numel (y) ~= bins)
       error ('velquor:velquor_correlate:y', '%s: X and Y must have the same length', me);
     end
+    M = [];
   end
   if (bins < 2)
     error ('velquor:velquor_correlate:x', '%s: the trace must span at least two bins', me);
@@ -166,17 +140,13 @@ function [tau, G, se, Gs] = velquor_correlate (x, y, varargin)
     maxlag = max (1, min (floor (double (r.MaxLag) / dt + 1e-9), bins - 1));
   end
 
-  if (r.Timestamps)
-    M = bins;
-  else
-    M = [];
-  end
+  % The MEX-function forms G from its sums.
   pieces = nargout > 2 && (isargout (3) || isargout (4));
   try
     if (pieces)
-      [R, Gs] = mtcorrelate (data{1}, data{2}, L, maxlag, M, K);
+      [R, Gs] = mtcorrelate (x, y, L, maxlag, M, K);
     else
-      R = mtcorrelate (data{1}, data{2}, L, maxlag, M);
+      R = mtcorrelate (x, y, L, maxlag, M);
     end
   catch err
     if (strcmp (err.identifier, 'velquor:mtcorrelate:data'))
@@ -185,7 +155,7 @@ function [tau, G, se, Gs] = velquor_correlate (x, y, varargin)
     rethrow (err);
   end
   tau = R(:, 1) * dt;
-  G = R(:, 2) .* R(:, 5) ./ (R(:, 3) .* R(:, 4)) - 1;
+  G = R(:, 6);
   if (pieces)
     % The standard error of the mean of the pieces' G, over the pieces
     % long enough for the lag.
@@ -202,6 +172,45 @@ end
 
 function ok = positive_scalar (v)
   ok = isnumeric (v) && isreal (v) && isscalar (v) && v > 0 && isfinite (v);
+end
+
+function check_options (r, me)
+  % The worded check of each option where the plain test in
+  % velquor_correlate failed; other numeric classes pass here.
+  if (isempty (r.BinTime))
+    error ('velquor:velquor_correlate:BinTime', '%s: ''BinTime'' is required', me);
+  end
+  if (~ positive_scalar (r.BinTime))
+    require (r.BinTime, 'BinTime', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
+  end
+  ts = r.Timestamps;
+  if (~ ((islogical (ts) || (isnumeric (ts) && isreal (ts))) && isscalar (ts) && ~ isnan (ts)))
+    require (ts, 'Timestamps', {'logical', 'numeric'}, {'scalar', 'real', 'nonnan'}, me);
+  end
+  if (~ (isnumeric (r.LagsPerOctave) && isscalar (r.LagsPerOctave) && any (r.LagsPerOctave == [8 16])))
+    error ('velquor:velquor_correlate:LagsPerOctave', '%s: ''LagsPerOctave'' must be 8 or 16', me);
+  end
+  if (~ (positive_scalar (r.Segments) && r.Segments == fix (r.Segments)))
+    require (r.Segments, 'Segments', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1}, me);
+  end
+end
+
+function v = trace_of (v, name, timestamps, me)
+  % X or Y as a column of doubles. Counts are checked for finite
+  % nonnegative values in the MEX-function's own pass over them; times
+  % here, and for their order.
+  if (timestamps || ~ ((isnumeric (v) || islogical (v)) && isreal (v) && isvector (v)))
+    if (timestamps)
+      checks = {'real', 'vector', 'finite', 'nonnegative'};
+    else
+      checks = {'real', 'vector'};
+    end
+    require (v, name, {'numeric', 'logical'}, checks, me);
+  end
+  v = double (v(:));
+  if (timestamps && any (diff (v) < 0))
+    error ('velquor:velquor_correlate:Timestamps', '%s: timestamps must be sorted', me);
+  end
 end
 
 %!function [lag, G] = reference (x, y, L, maxlag)
@@ -330,35 +339,16 @@ end
 %! assert (all (isnan (G)));
 
 %!test
-%! % The usual call, read in the MEX-function, gives exactly what the full
-%! % reading gives (asked for the standard errors, a call the MEX-function
-%! % leaves to it), for option lists it takes and ones it leaves alone;
-%! % names in any case, the last of a repeat holding.
+%! % Options of other numeric classes, in any case, repeated (the last
+%! % holds), give what their plain spelling gives, in doubles.
 %! clear poisdraw; rand ('state', 3); randn ('state', 3);
 %! x = double (poisdraw (single (2 * rand (5000, 1))));
-%! y = double (poisdraw (single (0.02 * ones (5000, 1))));
-%! opts = {{'BinTime', 1e-6}, {'bintime', 1e-6, 'MAXLAG', 2e-4}, {'BinTime', 2, 'MaxLag', Inf}, ...
-%!         {'BinTime', 1e-6, 'MaxLag', []}, {'BinTime', 1, 'MaxLag', 64, 'LagsPerOctave', 16}, ...
-%!         {'BinTime', 1, 'Timestamps', false, 'Segments', 3, 'Duration', 'ignored for counts'}, ...
-%!         {'BinTime', 1, 'Timestamps', 0, 'MaxLag', 5, 'MaxLag', 300}, {'BinTime', 0.1, 'MaxLag', 0.3}, ...
-%!         {'BinTime', single(1)}, {'BinTime', 1, 'LagsPerOctave', int8(8)}, {'BinTime', 1, 'MaxLag', int16(40)}};
-%! traces = {x, []; x', []; y, []; x, y; y, x; x > 1, []; single(x), []; x + 0.5, []};
-%! for i = 1:numel (opts)
-%!   for j = 1:rows (traces)
-%!     [tau, G] = velquor_correlate (traces{j, :}, opts{i}{:});
-%!     [tau2, G2, se] = velquor_correlate (traces{j, :}, opts{i}{:});
-%!     assert (isequal (tau, tau2) && isequal (G, G2), 'options %d, trace %d', i, j);
-%!   end
+%! [tau, G] = velquor_correlate (x, [], 'BinTime', 1, 'MaxLag', 300);
+%! for opts = {{'bintime', single(1), 'MAXLAG', int16(300)}, {'BinTime', 1, 'MaxLag', 5, 'MaxLag', 300}, ...
+%!             {'BinTime', 1, 'MaxLag', 300, 'Timestamps', 0, 'LagsPerOctave', int8(8), 'Segments', single(3)}}
+%!   [tau2, G2] = velquor_correlate (x, [], opts{1}{:});
+%!   assert (isa (tau2, 'double') && isequal (tau2, tau) && isequal (G2, G));
 %! end
-%! [tau, G] = mtcorrelate (x, [], {'BinTime', 1e-6});
-%! assert (numel (tau) > 16 && size (G, 2) == 1);
-%! for k = {{'BinTime', single(1)}, {'BinTime', 1, 'Timestamps', true}, {'BinTime', 1, 'Bogus', 2}, ...
-%!          {'BinTime'}, {'Segments', 2}, {'BinTime', 1, 'MaxLag', NaN}, {'BinTime', -1}}
-%!   [tau, G] = mtcorrelate (x, [], k{1});
-%!   assert (isempty (tau) && isempty (G));
-%! end
-%! assert (isempty (mtcorrelate ([1 -1 2], [], {'BinTime', 1})));
-%! assert (isempty (mtcorrelate (x, y(1:10), {'BinTime', 1})));
 %!error <'BinTime' is required> velquor_correlate (1:10, [])
 %!error id=velquor:velquor_correlate:LagsPerOctave velquor_correlate (1:10, [], 'BinTime', 1, 'LagsPerOctave', 4)
 %!error id=velquor:velquor_correlate:LagsPerOctave velquor_correlate (1:10, [], 'BinTime', 1, 'LagsPerOctave', struct ())

@@ -50,12 +50,12 @@ function valid_calls ()
   % The correlator: sparse and dense traces, photons, pieces, cross.
   x = zeros (5000, 1);
   x(7:41:end) = 1;
-  assert (columns (mtcorrelate (x, [], 8, 100)), 5);
+  assert (columns (mtcorrelate (x, [], 8, 100)), 6);
   [R, G] = mtcorrelate (x + 1, x, 16, 4000, [], 7);
   assert (size (G), [rows(R), 7]);
   [R, G] = mtcorrelate ([0; 3; 3; 90], [1; 2], 8, 50, 100, 3);
   assert (size (G), [rows(R), 3]);
-  assert (size (mtcorrelate (zeros (3, 1), [], 8, 5)), [2 5]);
+  assert (size (mtcorrelate (zeros (3, 1), [], 8, 5)), [2 6]);
 end
 
 function invalid_calls ()

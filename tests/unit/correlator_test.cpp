@@ -1,15 +1,20 @@
 // The correlator's two ways (photon by photon over streams, bin by bin over
 // the trace) against each other and against the definition written out,
-// on random traces of awkward lengths; and the checks of its input.
+// on random traces of awkward lengths; the checks of its input; and the
+// MEX-function mtcorrelate on the host emulation (on Windows the DLL).
 #include "correlator.h"
 #include "whole_counts.h"
 
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
+
+#include "emulation.h"
 
 namespace {
 
@@ -260,6 +265,157 @@ TEST(Correlator, DenseWayFindsBadCountsOnItsWay) {
     bool valid = false;
     correlateDense(x.data(), x.data(), 100, 8, 99, &valid);
     EXPECT_TRUE(valid);
+}
+
+// ---- the MEX-function ------------------------------------------------------
+
+class Gateway : public DeliverableTest {
+protected:
+    Gateway() : DeliverableTest(MTCORRELATE_MEX) {}
+};
+
+mxArray *doubles(const std::vector<double> &v, std::vector<size_t> dims = {}) {
+    if (dims.empty()) dims = {v.size(), 1};
+    mxArray *a = emu::makeArray(mxDOUBLE_CLASS, dims);
+    if (!v.empty()) memcpy(mxGetData(a), v.data(), v.size() * sizeof(double));
+    return a;
+}
+
+mxArray *none() { return emu::makeArray(mxDOUBLE_CLASS, {0, 0}); }
+
+std::vector<double> valuesOf(const mxArray *a) {
+    const double *p = static_cast<const double *>(mxGetData(a));
+    return p ? std::vector<double>(p, p + mxGetNumberOfElements(a)) : std::vector<double>();
+}
+
+// R's rows against the sums of the definition, and its sixth column
+// against G formed from them here.
+void expectTable(const mxArray *R, const std::vector<LagSums> &want) {
+    const size_t n = want.size();
+    ASSERT_EQ(emu::dimensions(R), (std::vector<size_t>{n, 6}));
+    const std::vector<double> r = valuesOf(R);
+    for (size_t i = 0; i < n; ++i) {
+        const LagSums &w = want[i];
+        EXPECT_EQ(r[i], static_cast<double>(w.lag));
+        EXPECT_NEAR(r[i + n], w.products, 1e-9 * std::fabs(w.products));
+        EXPECT_NEAR(r[i + 2 * n], w.early, 1e-9 * std::fabs(w.early));
+        EXPECT_NEAR(r[i + 3 * n], w.late, 1e-9 * std::fabs(w.late));
+        EXPECT_EQ(r[i + 4 * n], w.pairs);
+        const double G = (w.products / w.pairs) / ((w.early / w.pairs) * (w.late / w.pairs)) - 1.0;
+        EXPECT_NEAR(r[i + 5 * n], G, 1e-12 * std::fabs(G) + 1e-15) << "lag " << w.lag;
+    }
+}
+
+TEST_F(Gateway, TableHoldsTheSumsAndTheCorrelationOfEachLag) {
+    // Sparse and dense traces (the two ways), auto and cross, rows and
+    // columns, 8 and 16 lags per octave.
+    std::mt19937 g(3);
+    for (double occupancy : {0.02, 0.6}) {
+        for (bool same : {true, false}) {
+            for (int L : {8, 16}) {
+                SCOPED_TRACE(testing::Message() << "occupancy " << occupancy << " same " << same << " L " << L);
+                const std::vector<double> x = trace(3001, occupancy, g);
+                const std::vector<double> y = same ? x : trace(3001, occupancy, g);
+                const emu::CallResult r =
+                    ok(1, {doubles(x, {1, x.size()}), same ? none() : doubles(y), emu::makeDouble(L),
+                           emu::makeDouble(700)});
+                expectTable(r.outputs[0], definition(x, y, L, 700));
+            }
+        }
+    }
+}
+
+TEST_F(Gateway, PhotonBinsGiveTheCorrelationOfTheirTrace) {
+    const std::vector<double> bins = {0, 0, 3, 7, 7, 7, 40, 41, 90, 98, 98};
+    std::vector<double> x(100, 0.0);
+    for (double b : bins) x[static_cast<size_t>(b)] += 1.0;
+    const emu::CallResult r =
+        ok(1, {doubles(bins), none(), emu::makeDouble(8), emu::makeDouble(60), emu::makeDouble(100)});
+    expectTable(r.outputs[0], definition(x, x, 8, 60));
+}
+
+TEST_F(Gateway, PiecesHoldTheCorrelationOfEachPieceAlone) {
+    // 7 pieces of floor(2003 / 7) = 286 bins, the last 1 bin left out;
+    // lags beyond a piece are NaN there.
+    std::mt19937 g(9);
+    const std::vector<double> x = trace(2003, 0.3, g);
+    const std::vector<double> y = trace(2003, 0.3, g);
+    const emu::CallResult r =
+        ok(2, {doubles(x), doubles(y), emu::makeDouble(8), emu::makeDouble(1000), none(), emu::makeDouble(7)});
+    const size_t rows = emu::dimensions(r.outputs[0])[0];
+    ASSERT_EQ(emu::dimensions(r.outputs[1]), (std::vector<size_t>{rows, 7}));
+    const std::vector<double> G = valuesOf(r.outputs[1]);
+    for (size_t k = 0; k < 7; ++k) {
+        const std::vector<double> xk(x.begin() + 286 * k, x.begin() + 286 * (k + 1));
+        const std::vector<double> yk(y.begin() + 286 * k, y.begin() + 286 * (k + 1));
+        const std::vector<LagSums> want = definition(xk, yk, 8, 285);
+        ASSERT_LT(want.size(), rows);
+        for (size_t i = 0; i < rows; ++i) {
+            const double got = G[k * rows + i];
+            if (i >= want.size()) {
+                EXPECT_TRUE(std::isnan(got)) << "piece " << k << " row " << i;
+                continue;
+            }
+            const LagSums &w = want[i];
+            EXPECT_NEAR(got, w.products * w.pairs / (w.early * w.late) - 1.0, 1e-12) << "piece " << k;
+        }
+    }
+}
+
+TEST_F(Gateway, BadCallsFailWithTheirIdentifiersAndLeaveNothing) {
+    struct Case {
+        const char *what, *id;
+        int nlhs;
+        std::vector<mxArray *> inputs;
+    };
+    const std::vector<double> counts = {1, 0, 2, 0, 0, 3};
+    mxArray *complex = emu::makeArray(mxDOUBLE_CLASS, {6, 1}, true);
+    mxArray *sparse = doubles(counts);
+    emu::markSparse(sparse);
+    auto eight = [] { return emu::makeDouble(8); };
+    auto one = [] { return emu::makeDouble(1); };
+    const std::vector<Case> cases = {
+        {"three outputs", "velquor:mtcorrelate:outputs", 3, {doubles(counts), none(), eight(), one()}},
+        {"three inputs", "velquor:mtcorrelate:inputs", 1, {doubles(counts), none(), eight()}},
+        {"single counts", "velquor:mtcorrelate:data", 1, {emu::makeSingles({1, 2}, {2, 1}), none(), eight(), one()}},
+        {"complex counts", "velquor:mtcorrelate:data", 1, {complex, none(), eight(), one()}},
+        {"sparse counts", "velquor:mtcorrelate:data", 1, {sparse, none(), eight(), one()}},
+        {"a matrix", "velquor:mtcorrelate:data", 1, {doubles(counts, {3, 2}), none(), eight(), one()}},
+        {"4 lags per octave", "velquor:mtcorrelate:octave", 1, {doubles(counts), none(), emu::makeDouble(4), one()}},
+        {"lag 0", "velquor:mtcorrelate:maxlag", 1, {doubles(counts), none(), eight(), emu::makeDouble(0)}},
+        {"lag 1.5", "velquor:mtcorrelate:maxlag", 1, {doubles(counts), none(), eight(), emu::makeDouble(1.5)}},
+        {"half a piece", "velquor:mtcorrelate:pieces", 2,
+         {doubles(counts), none(), eight(), one(), none(), emu::makeDouble(0.5)}},
+        {"pieces untold", "velquor:mtcorrelate:pieces", 2, {doubles(counts), none(), eight(), one()}},
+        {"bins -1", "velquor:mtcorrelate:bins", 1, {doubles({0}), none(), eight(), one(), emu::makeDouble(-1)}},
+        {"unsorted bins", "velquor:mtcorrelate:data", 1, {doubles({3, 1}), none(), eight(), one(), emu::makeDouble(5)}},
+        {"a bin beyond", "velquor:mtcorrelate:data", 1, {doubles({1, 5}), none(), eight(), one(), emu::makeDouble(5)}},
+        {"lengths differ", "velquor:mtcorrelate:data", 1, {doubles(counts), doubles({1, 2}), eight(), one()}},
+        {"a negative count", "velquor:mtcorrelate:data", 1, {doubles({1, -1, 2}), none(), eight(), one()}},
+        {"NaN in a dense trace", "velquor:mtcorrelate:data", 1,
+         {doubles(std::vector<double>(200, 1.0)), doubles([] {
+              std::vector<double> v(200, 2.0);
+              v[150] = std::nan("");
+              return v;
+          }()), eight(), one()}},
+    };
+    for (const Case &c : cases) {
+        const emu::CallResult r = call(c.nlhs, c.inputs);
+        EXPECT_TRUE(r.failed) << c.what;
+        EXPECT_EQ(r.errorId, c.id) << c.what << ": " << r.error;
+        EXPECT_EQ(emu::hostArrayCount(), 0u) << c.what;
+    }
+}
+
+TEST_F(Gateway, HostOutOfMemoryAtTheSecondOutputLeavesNothing) {
+    std::mt19937 g(4);
+    const std::vector<double> x = trace(500, 0.5, g);
+    emu::failOperation("mxCreateDoubleMatrix_730", 2, "Out of memory.");
+    const emu::CallResult r =
+        call(2, {doubles(x), none(), emu::makeDouble(8), emu::makeDouble(50), none(), emu::makeDouble(3)});
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.error, "Out of memory.");
+    EXPECT_EQ(emu::hostArrayCount(), 0u);
 }
 
 }  // namespace
