@@ -11,7 +11,8 @@
 % the expectation summed over the molecules and the bin's steps.  The
 % walks run in pieces of about 131072 steps, so memory holds the result
 % and a piece, whatever the duration (a bin longer than a piece makes the
-% piece one bin long).
+% piece one bin long); a background adds a second copy of the counts while
+% it is added to them.
 %
 % Options:
 % @table @code
@@ -164,8 +165,7 @@ function S = velquor_simulate (ex, varargin)
   stamps = ~ strcmp (opt.Output, 'counts');
   work = {'Normals', opt.Normals, 'Poisson', opt.Poisson, 'Timestamps', stamps};
   [counts, times, who] = molecules (ex, lit, opt, work, show);
-  [bg, bgtimes] = background (ex, opt, stamps);
-  counts = counts + bg;
+  [counts, bgtimes] = background (ex, opt, stamps, counts);
   for c = 1:ex.Channels
     [times{c}, who{c}] = in_time_order (times{c}, bgtimes{c}, who{c});
   end
@@ -303,15 +303,14 @@ function leave_parallel (saved)
   path (saved);
 end
 
-function [counts, times] = background (ex, opt, stamps)
+function [counts, times] = background (ex, opt, stamps, counts)
   % Background photons of each channel from stream 0, drawn as those of a
-  % molecule whose expectation is the same at every step.
-  counts = 0;                   % no array of all bins without a background
+  % molecule whose expectation is the same at every step, added piece by
+  % piece to the molecules' COUNTS (no array of all bins of its own).
   times = repmat ({zeros(0, 1)}, 1, ex.Channels);
   if (all (ex.Background == 0))
     return;
   end
-  counts = zeros (ex.Steps / ex.BinSteps, ex.Channels);
   guard = double_normals (strcmp (opt.Normals, 'double'));
   velquor_seed (opt.Seed, 0);
   place = placement_stream (opt.Seed, 0);
@@ -327,7 +326,8 @@ function [counts, times] = background (ex, opt, stamps)
     else
       [got, steps] = photon_draws (w, k, ex.Background);
     end
-    counts(done / k + (1:n / k)', :) = got;
+    r = done / k + (1:n / k)';
+    counts(r, :) = counts(r, :) + got;
     if (stamps)
       [pieces(end+1, :), place] = photon_times (place, done, ex.Step, steps);
     end
