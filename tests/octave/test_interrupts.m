@@ -3,6 +3,8 @@
 % - one process with the progress bar: the bar ends saying "interrupted";
 % - with 'Workers', 2 inside a batch loop's try/catch: the interrupt ends
 %   the child (no catch takes it), at once, and leaves no worker behind;
+% - one of the workers killed: the call ends at once with
+%   velquor:velquor_simulate:Workers, the other worker ended too;
 % - the child killed (SIGKILL) while its workers compute: they end by
 %   themselves within a second or so.
 % Everything it starts is killed at the end, however the test ends.
@@ -99,6 +101,21 @@ unwind_protect
   text = fileread (log);
   assert (took < 5, 'workers: the interrupt took %g s to end them all: %s', took, text);
   assert (isempty (strfind (text, 'the loop went on')), 'workers: a catch took the interrupt: %s', text);
+
+  % A worker killed: the call ends with a velquor: error, which a catch
+  % may take, and the other worker is ended too.
+  [pid, log] = start (folder, sprintf (['try\n' ...
+                               '  velquor_simulate (ex, ''Seed'', 1, ''Workers'', 2, ''Progress'', false);\n' ...
+                               'catch err\n  disp (err.identifier);\nend']));
+  started(end+1) = pid;
+  kids = children (pid);
+  assert (numel (kids) >= 2, 'test_interrupts: no workers found');
+  started = [started, kids];
+  kill (kids(1), 9);
+  took = until_ended ([pid, kids], 30);
+  text = fileread (log);
+  assert (took < 5, 'a killed worker: the call took %g s to end: %s', took, text);
+  assert (! isempty (strfind (text, 'velquor:velquor_simulate:Workers')), 'a killed worker: %s', text);
 
   % The parent killed: its workers end by themselves.
   [pid, log] = start (folder, 'velquor_simulate (ex, ''Seed'', 1, ''Workers'', 2, ''Progress'', false);');
