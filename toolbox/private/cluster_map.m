@@ -1,11 +1,10 @@
 function varargout = cluster_map (conns, fun, groups, timeout, caller)
-  % FUN of each of GROUPS on the servers of the connections CONNS, one
-  % group at a time on each server (a server with several local jobs runs
-  % them with parcellfun there): each output a column cell, one element
-  % per group.  Unlike
-  % netcellfun it never waits without end: a server whose connection
-  % closes (it died) ends the call at once, and when no busy server has
-  % answered for TIMEOUT seconds the call ends too, both with
+  % FUN of each of GROUPS on the servers of the connections CONNS, each
+  % server given as many groups at a time as it has local jobs (run with
+  % parcellfun there): each output a column cell, one element per group.
+  % Unlike netcellfun it never waits without end: a server whose
+  % connection closes (it died) ends the call at once, and when no busy
+  % server has answered for TIMEOUT seconds the call ends too, both with
   % velquor:<caller>:Cluster.  The connections are closed then, as
   % netcellfun closes them on a failure, since a server may still be
   % sending.
@@ -15,7 +14,10 @@ function varargout = cluster_map (conns, fun, groups, timeout, caller)
   if (isempty (servers))
     error (id, '%s: the connections hold no server', caller);
   end
-  local = max (1, [info(servers).nlocaljobs]);
+  % A server's local jobs: as configured, or one per processor.
+  local = [info(servers).nlocaljobs];
+  local(local == 0) = [info(servers(local == 0)).nproc];
+  local = max (1, local);
   n = numel (groups);
   nout = max (1, nargout);
   varargout = repmat ({cell(n, 1)}, 1, nout);
@@ -43,7 +45,7 @@ function varargout = cluster_map (conns, fun, groups, timeout, caller)
         end
       end
       try
-        ready = select_sockets (conns, ifelse_inf (timeout));
+        ready = select_sockets (conns, select_wait (timeout));
       catch err
         error (id, '%s: a server closed its connection (%s)', caller, err.message);
       end
@@ -77,7 +79,7 @@ function varargout = cluster_map (conns, fun, groups, timeout, caller)
 end
 
 
-function t = ifelse_inf (t)
+function t = select_wait (t)
   if (isinf (t))
     t = -1;                    % select_sockets's wait without end
   end
