@@ -25,11 +25,16 @@
 % @code{velquor_fit_fcs} (the diffusion model, fitted before the walls
 % are felt), @code{velquor_pch} (photon counting histogram, Q),
 % @code{velquor_bursts} and @code{velquor_fret} (bursts and their
-% proximity ratios).  Figures: @code{velquor_plot_correlation},
-% @code{velquor_plot_fret}, @code{velquor_plot_trace}.
+% proximity ratios).  Alternating and pulsed excitation: @code{velquor_excitation}
+% and @code{velquor_detectors} describe the lasers and the detectors;
+% @code{velquor_alex} gives burst-wise E and S with the corrections,
+% @code{velquor_fit_lifetime} fits decays reconvolved with the IRF, and
+% @code{velquor_burst_lifetime} the donor's lifetime per burst.  Figures:
+% @code{velquor_plot_correlation}, @code{velquor_plot_fret},
+% @code{velquor_plot_trace}, @code{velquor_plot_alex}.
 %
 % Results: @code{velquor_save}, @code{velquor_load},
-% @code{velquor_write_photon_hdf5}; @code{velquor_check_host} measures
+% @code{velquor_write_photon_hdf5}, @code{velquor_read_photon_hdf5}; @code{velquor_check_host} measures
 % the host's random generators.  The core MEX-functions are
 % @code{dyewalk} (a molecule's walk) and @code{poisdraw} (Poisson counts);
 % @code{mtcorrelate} and @code{photonhdf5} work behind the correlation and
