@@ -107,6 +107,19 @@ end
 %! unwind_protect_cleanup
 %!   delete (other);
 %! end_unwind_protect
+%!test
+%! % A variable added to a good file (save -append) comes back after the
+%! % result's fields.
+%! velquor_save (file, S);
+%! unwind_protect
+%!   note = 'added later';
+%!   save ('-append', file, 'note');
+%!   T = velquor_load (file);
+%! unwind_protect_cleanup
+%!   delete (file);
+%! end_unwind_protect
+%! assert (T.note, note);
+%! assert (T.Counts, S.Counts);
 %!error <velquor_load: no file> velquor_load ('/nonexistent/velquor.mat')
 %!error <velquor_save: S must be> velquor_save ('x.mat', struct ())
 %!error <velquor_save: FILE> velquor_save (3, S)
