@@ -113,7 +113,7 @@ end
 %! velquor_save (file, S);
 %! unwind_protect
 %!   note = 'added later';
-%!   save ('-append', file, 'note');
+%!   save ('-append', '-v7', file, 'note');
 %!   T = velquor_load (file);
 %! unwind_protect_cleanup
 %!   delete (file);
