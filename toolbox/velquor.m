@@ -20,10 +20,14 @@
 % or several processes or a cluster, reproducible from a seed);
 % @code{velquor_seed}.  @code{velquor_theory} says what an experiment
 % should show (G0, the offset, the time the walls are felt, Mandel's Q).
+% A molecule's states (conformations, blinking, triplet, bleaching):
+% @code{velquor_states}, with their occupancies, correlations and photon
+% budget from @code{velquor_state_theory}.
 %
 % Analysis: @code{velquor_correlate} (multiple-tau correlation),
 % @code{velquor_fit_fcs} (the diffusion model, fitted before the walls
-% are felt), @code{velquor_pch} (photon counting histogram, Q),
+% are felt; also @qcode{'triplet'}, @qcode{'two-component'} and
+% @qcode{'kinetic'} models), @code{velquor_pch} (photon counting histogram, Q),
 % @code{velquor_bursts} and @code{velquor_fret} (bursts and their
 % proximity ratios).  Alternating and pulsed excitation: @code{velquor_excitation}
 % and @code{velquor_detectors} describe the lasers and the detectors;

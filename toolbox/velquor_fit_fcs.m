@@ -2,6 +2,7 @@
 % @deftypefn  {} {@var{fit} =} velquor_fit_fcs (@var{tau}, @var{G}, 'Experiment', @var{ex})
 % @deftypefnx {} {@var{fit} =} velquor_fit_fcs (@var{tau}, @var{G}, 'Profile', @var{prof})
 % @deftypefnx {} {@var{fit} =} velquor_fit_fcs (@dots{}, 'Range', [@var{tmin} @var{tmax}], 'SE', @var{se}, 'SegmentG', @var{Gs}, 'Offset', @var{c})
+% @deftypefnx {} {@var{fit} =} velquor_fit_fcs (@dots{}, 'Model', @var{name})
 % Least-squares fit of free diffusion through a Gaussian detection profile
 % to a correlation curve.
 %
@@ -51,6 +52,32 @@
 % @code{'fit'} (default): fitted as a free parameter; or a fixed value,
 % such as the -1/M of M molecules in a closed volume
 % (@code{velquor_theory}'s @code{Offset}).
+% @item 'Model'
+% @code{'diffusion'} (default, the model above), or one for molecules
+% that change (@code{velquor_states}, @code{velquor_state_theory}):
+% @table @code
+% @item 'triplet'
+% G0 g(tau) (1 + T/(1-T) exp(-tau/TauT)) + Offset; @var{fit} gains
+% @code{T} and @code{TauT}.
+% @item 'two-component'
+% G0 ((1-F) g(tau; TauD(1)) + F g(tau; TauD(2))) + Offset, TauD(1) <
+% TauD(2): @code{TauD} and @code{D} have two values, and @code{F} is the
+% slower one's share of the amplitude.
+% @item 'kinetic'
+% two states interconverting at k = k12 + k21 while diffusing alike (FRET
+% FCS): @var{G} has three columns, the donor and acceptor
+% autocorrelations and their cross-correlation, fitted together as
+% G0(c) g(tau) (1 + A(c) exp(-k tau)) + Offset(c), c = 1, 2, 3, with one
+% TauD and one k, the cross amplitude A(3) = +-sqrt(A(1) A(2)) (as the
+% theory has it: A = p1 p2 dQX dQY/(<QX><QY>); negative when a FRET change
+% moves the channels apart) and G0(3) = sqrt(G0(1) G0(2)) (background
+% scales each channel's curves alike).  'SE' then has three columns too, and
+% 'Offset' one value or three.  @var{fit} has @code{D}, @code{TauD},
+% @code{Rate} (k), @code{TauK} (1/k), and @code{Amplitude}, @code{G0},
+% @code{Offset} with three values each.
+% @end table
+% These models take no 'SegmentG'; their errors come from the covariance
+% as below, through the derivatives of each value.
 % @end table
 %
 % @var{fit} has the fields @code{D}, @code{N}, @code{TauD}, @code{G0},
@@ -83,6 +110,10 @@
 % [tau, G, se, Gs] = velquor_correlate (S.Counts, [], 'BinTime', S.BinTime);
 % fit = velquor_fit_fcs (tau, G, 'Experiment', ex, 'SegmentG', Gs);
 % [fit.D, fit.Dse]
+% % A dye with a triplet (T = 0.2, TauT = 2 us):
+% G = 0.2 * (1 + 0.25 * exp (-tau / 2e-6)) ./ ((1 + tau / 4e-5) .* sqrt (1 + tau / (9 * 4e-5)));
+% fit = velquor_fit_fcs (tau, G, 'Profile', prof, 'Model', 'triplet');
+% [fit.T, fit.TauT]
 % @end example
 % @seealso{velquor_correlate, velquor_theory, velquor_plot_correlation, leasqr}
 % @end deftypefn
@@ -93,15 +124,26 @@ function fit = velquor_fit_fcs (tau, G, varargin)
     error ('velquor:velquor_fit_fcs:nargin', '%s: expected TAU, G and ''Experiment'' or ''Profile''', me);
   end
   r = parse_options (me, struct ('Profile', [], 'Experiment', [], 'Range', [], 'SE', [], ...
-                                 'Offset', 'fit', 'SegmentG', [], 'Segments', []), varargin);
+                                 'Offset', 'fit', 'SegmentG', [], 'Segments', [], 'Model', 'diffusion'), varargin);
   require (tau, 'tau', {'numeric'}, {'real', 'vector', 'positive', 'finite'}, me);
-  require (G, 'G', {'numeric'}, {'real', 'vector', 'numel', numel(tau)}, me);
+  models = {'diffusion', 'triplet', 'two-component', 'kinetic'};
+  if (~ (ischar (r.Model) && any (strcmpi (r.Model, models))))
+    error ('velquor:velquor_fit_fcs:Model', '%s: ''Model'' must be one of %s', me, strjoin (models, ', '));
+  end
   [prof, range] = model_and_range (r, me);
   if (~ (isstruct (prof) && isscalar (prof) && isfield (prof, 'Kind') ...
          && any (strcmp (prof.Kind, {'gaussian3d', 'gaussian2d'}))))
     error ('velquor:velquor_fit_fcs:Profile', ...
            '%s: ''Profile'' must be a gaussian3d or gaussian2d profile from velquor_profile', me);
   end
+  if (~ strcmpi (r.Model, 'diffusion'))
+    if (~ (isempty (r.SegmentG) && isempty (r.Segments)))
+      error ('velquor:velquor_fit_fcs:SegmentG', '%s: ''SegmentG'' is for the model ''diffusion''', me);
+    end
+    fit = fcs_state_fit (lower (r.Model), tau, G, r.SE, r.Offset, prof, range, me);
+    return;
+  end
+  require (G, 'G', {'numeric'}, {'real', 'vector', 'numel', numel(tau)}, me);
   t = double (tau(:));
   y = double (G(:));
   inside = t >= range(1) & t <= range(2);
@@ -211,12 +253,7 @@ function [prof, range] = model_and_range (r, me)
 end
 
 function fit = fit_curve (prof, t, y, w, weighted, fixed, offset, free, start, me)
-  if (strcmp (prof.Kind, 'gaussian3d'))
-    kappa2 = (prof.Z0 / prof.W0)^2;
-    shape = @(t, tauD) 1 ./ ((1 + t / tauD) .* sqrt (1 + t / (kappa2 * tauD)));
-  else
-    shape = @(t, tauD) 1 ./ (1 + t / tauD);
-  end
+  shape = diffusion_shape (prof);
   % TauD is fitted through its logarithm, which keeps it positive and
   % makes the problem as well scaled on every time scale.
   model = @(t, p) p(1) * shape (t, exp (p(2))) + p(3);
@@ -241,50 +278,14 @@ function fit = fit_curve (prof, t, y, w, weighted, fixed, offset, free, start, m
   if (fixed)
     dp(3) = 0;
   end
-
-  load_optim ();
-  opts = struct ('fract_prec', [1e-9; 1e-9; 1e-9]);
-  % leasqr declares a global 'verbose'; it goes again unless it was there.
-  had = any (strcmp ('verbose', who ('global')));
-  [f, p, cvg, ~, ~, covp] = leasqr (t, y, p0, model, 1e-12, 200, w, dp, 'dfdp', opts);
-  if (~ had)
-    clear -global verbose
-  end
-  if (~ cvg)
-    warning ('velquor:velquor_fit_fcs:convergence', '%s: the fit did not converge', me);
-  end
-  % leasqr scales the covariance by the residual variance of the weighted
-  % fit, chi2.  With standard errors as weights, take the unscaled one
-  % while chi2 < 1, as the weights then carry the errors; with equal
-  % weights only the residuals know the errors, so keep the scaled one
-  % (unscaled, it would take every G to have an error of 1).  The
-  % covariance covers the free parameters only.
-  chi2 = sum ((w .* (y - f)).^2) / (numel (y) - free);
-  s = zeros (3, 1);
-  scale = 1;
-  if (weighted)
-    scale = min (chi2, 1);
-  end
-  if (scale == 0)
-    scale = 1;   % an exact curve: no error either way
-  end
-  s(dp ~= 0) = sqrt (max (diag (covp), 0) / scale);
+  [p, covp, chi2] = lsq_fit (t, y, p0, model, w, dp, weighted, me);
+  s = sqrt (max (diag (covp), 0));
   tauD = exp (p(2));
   D = prof.W0^2 / (4 * tauD);
   fit = struct ('D', D, 'Dse', D * s(2), 'N', 1 / p(1), 'Nse', s(1) / p(1)^2, ...
                 'TauD', tauD, 'TauDse', tauD * s(2), 'G0', p(1), 'G0se', s(1), ...
                 'Offset', p(3), 'Offsetse', s(3), 'Chi2', chi2, ...
                 'Model', @(tt) model (tt, p));
-end
-
-function load_optim ()
-  % leasqr comes with the optim package.  It is loaded without the packages
-  % it depends on: leasqr does not need them here, and statistics would
-  % shadow Octave's own mean, median, std and var for the rest of the
-  % session.
-  if (isempty (which ('leasqr')))
-    pkg load -nodeps optim
-  end
 end
 
 %!shared prof3, prof2, tau, ex
@@ -413,3 +414,76 @@ end
 %!error id=velquor:velquor_fit_fcs:Experiment velquor_fit_fcs (tau, tau, 'Experiment', prof3)
 %!error id=velquor:velquor_fit_fcs:Profile velquor_fit_fcs (tau, tau, 'Experiment', ex, 'Profile', prof3)
 %!error id=velquor:velquor_fit_fcs:Offset velquor_fit_fcs (tau, tau, 'Profile', prof3, 'Offset', 'free')
+
+%!test
+%! % The models of molecules that change, from exact curves: each gives
+%! % its parameters back, with a free or a fixed offset.
+%! g3 = @(t, tauD) 1 ./ ((1 + t / tauD) .* sqrt (1 + t / (9 * tauD)));
+%! t = 1e-7 * 2 .^ (0:0.25:17)';
+%! G = 0.4 * g3 (t, 5e-5) .* (1 + 0.25 / 0.75 * exp (-t / 2e-6)) - 0.02;
+%! for offset = {'fit', -0.02}
+%!   fit = velquor_fit_fcs (t, G, 'Profile', prof3, 'Model', 'triplet', 'Offset', offset{1});
+%!   assert ([fit.G0, fit.TauD, fit.T, fit.TauT, fit.Offset], [0.4, 5e-5, 0.25, 2e-6, -0.02], ...
+%!           1e-6 * [1, 5e-5, 1, 2e-6, 1]);
+%!   assert (fit.Model (t), G, 1e-8);
+%! end
+%! G = 0.4 * (0.7 * g3 (t, 2e-5) + 0.3 * g3 (t, 4e-4)) - 0.02;
+%! fit = velquor_fit_fcs (t, G, 'Profile', prof3, 'Model', 'two-component');
+%! assert ([fit.G0, fit.TauD, fit.F, fit.Offset], [0.4, 2e-5, 4e-4, 0.3, -0.02], 1e-6 * [1, 2e-5, 4e-4, 1, 1]);
+%! assert (fit.D, 0.25^2 ./ (4 * [2e-5 4e-4]), 1e-5 * fit.D);
+%! % Kinetic: the curves of velquor_state_theory's two FRET states, a
+%! % relaxation slower than the diffusion here.
+%! st = velquor_states ('Rates', [0 2000; 1000 0], 'Brightness', 1e5, 'Efficiency', [0.2 0.8], 'D', 100);
+%! Th = velquor_state_theory (st);
+%! A = Th.Amplitude([1 4 3]);
+%! G = [0.4 0.3 sqrt(0.12)] .* g3 (t, 5e-5) .* (1 + A .* exp (-3000 * t)) - [0.02 0.01 0.015];
+%! fit = velquor_fit_fcs (t, G, 'Profile', prof3, 'Model', 'kinetic');
+%! assert ([fit.Rate, fit.TauD, fit.Amplitude, fit.G0, fit.Offset], ...
+%!         [3000, 5e-5, A, 0.4 0.3 sqrt(0.12), -0.02 -0.01 -0.015], 1e-6 * [3000, 5e-5, ones(1, 9)]);
+%! assert (fit.Amplitude(3) < 0);
+%! assert (fit.Model (t), G, 1e-8);
+%! fit = velquor_fit_fcs (t, G, 'Profile', prof3, 'Model', 'kinetic', 'Offset', [-0.02 -0.01 -0.015]);
+%! assert ([fit.Rate, fit.Offsetse], [3000, 0 0 0], 1e-6 * [3000, 1 1 1]);
+%! % The same states in an experiment with background in both channels:
+%! % velquor_theory's three curves, fitted, give the rate and amplitudes.
+%! sp = velquor_species ('D', 100, 'Count', 3, 'Brightness', 1e5, 'Efficiency', 0.6);
+%! sp.States = st;
+%! ex = velquor_experiment ('Radius', 1, 'Length', 5, 'Step', 4e-6, 'Duration', 1, 'Profile', prof3, ...
+%!                          'Species', sp, 'Background', [2e3 5e3]);
+%! G = reshape (velquor_theory (ex).Correlation (t), [], 4)(:, [1 4 3]);
+%! fit = velquor_fit_fcs (t, G, 'Profile', prof3, 'Model', 'kinetic');
+%! assert ([fit.Rate, fit.D, fit.Amplitude], [3000, 100, A], 1e-6 * [3000, 100, 1 1 1]);
+
+%!test
+%! % Noise of a known size: the triplet's and the kinetic fit's parameters
+%! % lie within their standard errors of the truth, and the errors are
+%! % the spread over repeats.
+%! randn ('state', 9);
+%! g3 = @(t, tauD) 1 ./ ((1 + t / tauD) .* sqrt (1 + t / (9 * tauD)));
+%! t = 1e-7 * 2 .^ (0:0.25:17)';
+%! se = 0.002 * (t / t(1)) .^ 0.15;
+%! truth = 0.4 * g3 (t, 5e-5) .* (1 + 0.25 / 0.75 * exp (-t / 2e-6));
+%! A = [0.5 0.2222 -0.3333];
+%! kin = 0.4 * g3 (t, 5e-5) .* (1 + A .* exp (-3000 * t));
+%! n = 25;
+%! [v, e, rate, rse, amp, ase] = deal (zeros (n, 2), zeros (n, 2), zeros (n, 1), zeros (n, 1), zeros (n, 3), zeros (n, 3));
+%! for i = 1:n
+%!   fit = velquor_fit_fcs (t, truth + se .* randn (size (t)), 'Profile', prof3, 'Model', 'triplet', 'SE', se);
+%!   v(i, :) = [fit.T, fit.TauT];
+%!   e(i, :) = [fit.Tse, fit.TauTse];
+%!   fit = velquor_fit_fcs (t, kin + se .* randn (size (kin)), 'Profile', prof3, 'Model', 'kinetic', ...
+%!                          'SE', repmat (se, 1, 3));
+%!   [rate(i), rse(i), amp(i, :), ase(i, :)] = deal (fit.Rate, fit.Ratese, fit.Amplitude, fit.Amplitudese);
+%! end
+%! assert (abs (mean (v) - [0.25 2e-6]) < 4 * std (v) / sqrt (n));
+%! assert (median (e) ./ std (v), [1 1], 0.4);
+%! assert (abs (mean (rate) - 3000) < 4 * std (rate) / sqrt (n));
+%! assert (median (rse) / std (rate), 1, 0.4);
+%! assert (abs (mean (amp) - A) < 4 * std (amp) / sqrt (n));
+%! assert (median (ase) ./ std (amp), [1 1 1], 0.4);
+%! assert (all (amp(:, 3) < 0));
+
+%!error id=velquor:velquor_fit_fcs:Model velquor_fit_fcs (tau, tau, 'Profile', prof3, 'Model', 'blink')
+%!error id=velquor:velquor_fit_fcs:SegmentG velquor_fit_fcs (tau, tau, 'Profile', prof3, 'Model', 'triplet', 'SegmentG', [tau tau])
+%!error id=velquor:velquor_fit_fcs:G velquor_fit_fcs (tau, [tau tau], 'Profile', prof3, 'Model', 'kinetic')
+%!error id=velquor:velquor_fit_fcs:Offset velquor_fit_fcs (tau, [tau tau tau], 'Profile', prof3, 'Model', 'kinetic', 'Offset', [0 0])

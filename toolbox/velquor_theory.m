@@ -63,8 +63,25 @@
 % times the covariance at lag l steps, Count*(B share dt)^2 (<W^2> g(l dt)
 % - <W>^2), with g the free-diffusion shape of the profile; Q grows with
 % k towards G0*MeanRate*k*dt while k*dt is short against TauD.  NaN for
-% a custom profile with k > 1.
+% a custom profile with k > 1, and where a species' states make its
+% brightness fluctuate.
+% @item Correlation
+% a function: @code{T.Correlation (tau)} is G_XY(tau) for every pair of
+% channels (numel(tau) x Channels x Channels; the autocorrelations on
+% the diagonal, G0*g(tau) + Offset), the cross-correlation of donor and
+% acceptor off it.  NaN for a custom profile.
 % @end table
+%
+% A species may carry states (@code{velquor_states}) in its field
+% @code{States}: its brightness per channel is then their mean, and its
+% correlation that of free diffusion times the kinetics of its states,
+% <W^2> g(tau) (1 + K_XY(tau)) - <W>^2 (@code{velquor_state_theory}'s
+% @code{Kinetic}), which G0 includes at tau = 0.  That holds where the
+% rates do not depend on the excitation (no @code{ExcitedRates}) and all
+% states diffuse alike; for other states MeanRate, G0 and the
+% correlation are NaN, and @code{velquor_state_theory} gives their
+% kinetics under a uniform excitation and the triplet term averaged over
+% a Gaussian profile.
 %
 % @example
 % prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
@@ -131,15 +148,25 @@ function T = velquor_theory (ex)
     Ez(isnan (Ez)) = 0;
     share = [1 - Ez; Ez];
   end
+  % Species with states (velquor_states): their mean brightness and the
+  % kinetic part of their correlation, from velquor_state_theory.
+  bright = B .* share;
+  kinetic = cell (1, numel (sp));
+  for s = 1:numel (sp)
+    if (isfield (sp, 'States') && ~ isempty (sp(s).States))
+      [bright(:, s), kinetic{s}] = state_species (sp(s).States, ex.Channels);
+    end
+  end
   MeanRate = zeros (1, ex.Channels);
   G0 = MeanRate;
   Offset = MeanRate;
   Q = MeanRate;
   lags = 1:k - 1;
   for c = 1:ex.Channels
-    b = B .* share(c, :);
+    b = bright(c, :);
     MeanRate(c) = sum (M .* b .* W1) + ex.Background(c);
-    G0(c) = sum (M .* b.^2 .* W2) / MeanRate(c)^2;
+    at0 = cellfun (@(K) at_zero (K, c), kinetic);
+    G0(c) = sum (M .* b.^2 .* (1 + at0) .* W2) / MeanRate(c)^2;
     Offset(c) = -sum (M .* (b .* W1).^2) / MeanRate(c)^2;
     % Variance of one bin's expected count, in units of dt^2.
     v = 0;
@@ -152,11 +179,61 @@ function T = velquor_theory (ex)
       v = v + M(s) * b(s)^2 * (k * (W2(s) - W1(s)^2) + 2 * cov);
     end
     Q(c) = v * dt / (k * MeanRate(c));
+    if (any (at0 ~= 0))
+      Q(c) = NaN;     % the kinetics within and across bins are not in it
+    end
   end
+  correlation = @(tau) correlations (tau(:), M, bright, kinetic, W1, W2, MeanRate, prof, TauD);
   T = struct ('Vwalk', Vwalk, 'IntW', IntW, 'IntW2', IntW2, 'Veff', Veff, ...
               'N', M .* Veff ./ Vwalk, 'TauD', TauD, 'TauWall', TauWall, 'E', E, ...
               'MeanRate', MeanRate, ...
-              'G0', G0, 'Offset', Offset, 'Q', Q);
+              'G0', G0, 'Offset', Offset, 'Q', Q, 'Correlation', correlation);
+end
+
+function [b, K] = state_species (st, channels)
+  % Mean brightness per channel and the kinetic part of the correlation
+  % (a function of tau, lags x channels x channels) of a species with
+  % states, exact where its rates do not depend on the excitation and its
+  % states diffuse alike; NaN otherwise (see velquor_state_theory).
+  Th = velquor_state_theory (st);
+  b = Th.MeanBrightness(:);
+  A = Th.Amplitude;
+  if (channels > numel (b))
+    b(2) = 0;                 % no efficiencies: all to the donor
+    A(2, 2, :) = 0;
+  end
+  if (any (st.ExcitedRates(:) > 0) || any (st.D ~= st.D(1)))
+    b(:) = NaN;
+  end
+  K = @(tau) states_kinetic (A, Th.Rates, tau);
+end
+
+function k = at_zero (K, c)
+  k = 0;
+  if (~ isempty (K))
+    k = K (0)(1, c, c);
+  end
+end
+
+function G = correlations (tau, M, bright, kinetic, W1, W2, MeanRate, prof, TauD)
+  % G_XY(tau) for every pair of channels: the sum over species of
+  % Count b_X b_Y (<W^2> g(tau) (1 + K_XY(tau)) - <W>^2), over the mean
+  % rates; K the kinetic part of a species with states, 0 otherwise.
+  C = numel (MeanRate);
+  G = zeros (numel (tau), C, C);
+  for s = 1:numel (M)
+    f = ones (numel (tau), C, C);
+    if (~ isempty (kinetic{s}))
+      f = 1 + kinetic{s} (tau);
+    end
+    g = shape (prof, tau, TauD(s));
+    for x = 1:C
+      for y = 1:C
+        G(:, x, y) += M(s) * bright(x, s) * bright(y, s) * (W2(s) * g .* f(:, x, y) - W1(s)^2) ...
+                      / (MeanRate(x) * MeanRate(y));
+      end
+    end
+  end
 end
 
 function [volume, surface] = integrals (prof, R, H, p)
@@ -296,3 +373,47 @@ end
 
 %!error id=velquor:velquor_theory:ex velquor_theory (struct ('Radius', 1))
 %!error id=velquor:velquor_theory:ex velquor_theory ()
+
+%!test
+%! % The correlation of every pair of channels: without states, the
+%! % autocorrelations are G0 g + Offset and the cross is built alike.
+%! a = velquor_species ('D', 400, 'Count', 2, 'Brightness', 2e5, 'Efficiency', 0.25);
+%! ex = velquor_experiment ('Radius', 1, 'Length', 5, 'Step', 2e-6, 'Duration', 1e-3, ...
+%!                          'Profile', prof, 'Species', a, 'Background', [300 700]);
+%! T = velquor_theory (ex);
+%! tau = [1e-6; 1e-5; 1e-4];
+%! g = 1 ./ ((1 + tau / T.TauD) .* sqrt (1 + tau / (9 * T.TauD)));
+%! G = T.Correlation (tau);
+%! for c = 1:2
+%!   assert (G(:, c, c), T.G0(c) * g + T.Offset(c), 1e-12);
+%! end
+%! W1 = T.IntW / T.Vwalk; W2 = T.IntW2 / T.Vwalk;
+%! assert (G(:, 1, 2), 2 * 0.75 * 0.25 * 4e10 * (W2 * g - W1^2) / prod (T.MeanRate), 1e-12);
+%! % Two FRET states (2000 /s and 1000 /s, E = 0.2 and 0.8) that diffuse
+%! % alike: the brightness is the states' mean, and
+%! % G = G_diff (1 + A e^(-3000 tau)) + Offset, A = p1 p2 dQX dQY/(<QX><QY>),
+%! % the donor-acceptor cross-correlation anti-correlated by the kinetics.
+%! sp = velquor_species ('D', 400, 'Count', 2, 'Brightness', 1e5, 'Efficiency', 0.6);
+%! sp.States = velquor_states ('Rates', [0 2000; 1000 0], 'Brightness', 1e5, 'Efficiency', [0.2 0.8], 'D', 400);
+%! ex = velquor_experiment ('Radius', 1, 'Length', 5, 'Step', 2e-6, 'Duration', 1e-3, 'Profile', prof, 'Species', sp);
+%! T = velquor_theory (ex);
+%! p = [1 2] / 3;
+%! Q = 1e5 * [0.8 0.2; 0.2 0.8];
+%! mQ = p * Q;
+%! A = p(1) * p(2) * ((Q(1, :) - Q(2, :))' * (Q(1, :) - Q(2, :))) ./ (mQ' * mQ);
+%! W1 = T.IntW / T.Vwalk; W2 = T.IntW2 / T.Vwalk;
+%! assert (T.MeanRate, 2 * mQ * W1, 1e-9);
+%! assert (T.G0, W2 / (2 * W1^2) * (1 + diag (A)'), 1e-12);
+%! assert (T.Offset, [-0.5 -0.5], 1e-12);
+%! assert (isnan (T.Q));
+%! G = T.Correlation (tau);
+%! for x = 1:2
+%!   for y = 1:2
+%!     assert (G(:, x, y), W2 / (2 * W1^2) * g .* (1 + A(x, y) * exp (-3000 * tau)) - 0.5, 1e-12);
+%!   end
+%! end
+%! assert (all (G(:, 1, 2) < W2 / (2 * W1^2) * g - 0.5));
+%! % Rates driven by the excitation have no closed form under a profile.
+%! sp.States = velquor_states ('Rates', [0 0; 2e5 0], 'ExcitedRates', [0 5e5; 0 0], 'Brightness', [1e5 0], 'D', 400);
+%! ex = velquor_experiment ('Radius', 1, 'Length', 5, 'Step', 2e-6, 'Duration', 1e-3, 'Profile', prof, 'Species', sp);
+%! assert (isnan (velquor_theory (ex).MeanRate));

@@ -72,6 +72,23 @@ calls{end+1} = @(a) velquor_fit_fcs (a, G, 'Profile', prof);
 calls{end+1} = @(a) velquor_fit_fcs (tau, G, 'Experiment', a);
 calls{end+1} = @(a) velquor_fit_fcs (tau, a, 'Profile', prof);
 calls{end+1} = @(a) velquor_theory (a);
+states = {'Rates', [0 1; 1 0], 'ExcitedRates', [0 1; 0 0], 'Brightness', 1e5, 'D', 1, 'Efficiency', 0.5, ...
+          'Start', [0.5 0.5]};
+for k = 1:2:numel (states)
+  calls{end+1} = @(a) velquor_states (states{1:k}, a, states{k+2:end});
+end
+st = velquor_states (states{:});
+calls{end+1} = @(a) velquor_state_theory (a);
+for o = {'Excitation', 'Profile'}
+  calls{end+1} = @(a) velquor_state_theory (st, o{1}, a);
+end
+for m = {'triplet', 'two-component', 'kinetic'}
+  Gm = repmat (G(:), 1, 1 + 2 * strcmp (m{1}, 'kinetic'));
+  for o = {'Model', 'SE', 'Offset', 'Range'}
+    calls{end+1} = @(a) velquor_fit_fcs (tau, Gm, 'Profile', prof, 'Model', m{1}, o{1}, a);
+  end
+  calls{end+1} = @(a) velquor_fit_fcs (tau, a, 'Profile', prof, 'Model', m{1});
+end
 calls{end+1} = @(a) velquor_pch (a);
 calls{end+1} = @(a) velquor_pch (S.Counts(:, 1), 'Segments', a);
 calls{end+1} = @(a) velquor_write_photon_hdf5 (a, S);
