@@ -246,19 +246,40 @@ bool readTitles(const mxArray *table) {
     return true;
 }
 
-// Writes the whole file; on failure the partial file is removed.
+// Writes the whole file; on failure the partial file is removed. The file
+// is built in memory (the core driver, without a backing store) and then
+// written with checked writes: a disk that fails (a full one) fails here,
+// not in the library's own flush, after which the library cannot close the
+// file and loops when it shuts down.
 bool writeFile(const std::string &name, const mxArray *tree, const mxArray *attributes) {
     const hid_t access = H5Pcreate(H5P_FILE_ACCESS);
     H5Pset_fclose_degree(access, H5F_CLOSE_STRONG);
+    H5Pset_fapl_core(access, 1 << 20, 0);
     const hid_t file = H5Fcreate(name.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, access);
     H5Pclose(access);
     if (file < 0) return fail("Cannot create the file " + name + ".");
     bool ok = describe(file, "/", false) && writeGroup(file, "/", tree, 0) &&
               writeRootAttributes(file, attributes);
+    std::vector<char> image;
+    if (ok) {
+        ok = H5Fflush(file, H5F_SCOPE_GLOBAL) >= 0;
+        const ssize_t size = ok ? H5Fget_file_image(file, nullptr, 0) : -1;
+        ok = size > 0;
+        if (ok) {
+            image.resize(static_cast<size_t>(size));
+            ok = H5Fget_file_image(file, image.data(), image.size()) == size;
+        }
+    }
     ok = H5Fclose(file) >= 0 && ok;
-    if (!ok) {
+    if (!ok) return fail("Cannot write the file " + name + ".");
+    FILE *out = fopen(name.c_str(), "wb");
+    if (out == nullptr) return fail("Cannot create the file " + name + ".");
+    bool written = fwrite(image.data(), 1, image.size(), out) == image.size();
+    written = fflush(out) == 0 && written;
+    written = fclose(out) == 0 && written;
+    if (!written) {
         remove(name.c_str());
-        return fail("Cannot write the file " + name + ".");
+        return fail("Cannot write the file " + name + " (is the disk full?).");
     }
     return true;
 }

@@ -86,5 +86,7 @@ HOME=$work/home setsid $drop "$pserver" --octave-binary="$octave" --no-auth >"$w
 server=$!
 
 # Within CTest's time limit, so that the trap above still stops the server.
+# The test stops and kills the server's process group (SERVER) to test a
+# hung and a dead server.
 HOME=$work/home timeout 400 "$octave" --norc --quiet --no-history --no-window-system --eval \
-  "addpath('$work/tests', '$work/toolbox', '$work/mex'); served = '$work'; test_cluster"
+  "addpath('$work/tests', '$work/toolbox', '$work/mex'); served = '$work'; server = $server; test_cluster"

@@ -7,7 +7,8 @@
 % @code{dyewalk} takes its steps from @code{randn (..., 'single')} and
 % @code{poisdraw} its samples from @code{rand (..., 'single')}.  This draws
 % @var{n} samples of each (default 10^7, in pieces) and measures their
-% mean, variance and fraction above 0 (for @code{rand}: above 1/2).  A
+% mean, variance and fraction above 0 (for @code{rand}: above 1/2);
+% @var{n} is at most 10^9, about a minute.  A
 % value further from its ideal than five standard errors marks the
 % generator as biased.  Octave 7.3's single @code{randn} has mean -0.004
 % and variance 1.006, which shifts a walk's occupancy of a small cylinder
@@ -36,6 +37,12 @@ function r = velquor_check_host (n)
   require (n, 'N', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1e4, 'finite'}, ...
            'velquor_check_host');
   n = double (n);
+  if (n > 1e9)
+    % About 3.4e-8 s a sample of each generator on a current machine.
+    error ('velquor:velquor_check_host:N', ...
+           ['velquor_check_host: N = %.3g samples would take about %.2g hours; at most 10^9 ' ...
+            '(a minute) are drawn, and 10^7 tell a bias of 0.004 apart'], n, n * 3.4e-8 / 3600);
+  end
   state = {rand('state'), randn('state')};
   restore = onCleanup (@() put_state (state));
   r.Samples = n;
@@ -112,3 +119,4 @@ end
 %! text = evalc ('velquor_check_host (1e5)');
 %! assert (! isempty (strfind (text, 'randn (..., ''single'')')));
 %!error <velquor_check_host: N> velquor_check_host (10)
+%!error <would take about 9.4 hours> velquor_check_host (1e12)

@@ -62,6 +62,10 @@ function ex = velquor_experiment (varargin)
   for name = {'Radius', 'Length', 'Step', 'Duration'}
     require (r.(name{1}), name{1}, {'numeric'}, positive, me);
   end
+  % A cylinder whose walk stays finite (a Radius of realmax made it Inf).
+  for name = {'Radius', 'Length'}
+    require (r.(name{1}), name{1}, {'numeric'}, {'<=', 1e100}, me);
+  end
   require (r.BinSteps, 'BinSteps', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1, 'finite'}, me);
   prof = r.Profile;
   if (~ (isstruct (prof) && isscalar (prof) && all (isfield (prof, {'Kind', 'W0', 'Z0', 'Eval'})) ...

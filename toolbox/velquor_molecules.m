@@ -76,10 +76,7 @@ function [counts, times, molecule] = velquor_molecules (ex, molecules, seed, var
   if (nargin < 3)
     error ('velquor:velquor_molecules:nargin', '%s: expected EX, MOLECULES and SEED', me);
   end
-  if (~ (isstruct (ex) && isscalar (ex) && all (isfield (ex, ...
-        {'Radius', 'Length', 'Step', 'Steps', 'BinSteps', 'Profile', 'Species', 'Channels'}))))
-    error ('velquor:velquor_molecules:ex', '%s: EX must be an experiment from velquor_experiment', me);
-  end
+  ex = check_experiment (ex, me);
   opt = parse_options (me, struct ('Normals', default_normals (), 'Poisson', 'exact', ...
                                    'Timestamps', false, 'Progress', [], 'Engine', 'native', ...
                                    'Threads', [], 'ProfileGrid', 65), varargin);
@@ -89,7 +86,7 @@ function [counts, times, molecule] = velquor_molecules (ex, molecules, seed, var
   require (seed, 'SEED', {'numeric'}, {'scalar', 'integer', '>=', 0, '<', 2^32}, me);
   choose (opt.Normals, 'Normals', {'double', 'host'}, me);
   choose (opt.Poisson, 'Poisson', {'exact', 'poisdraw'}, me);
-  require (opt.Timestamps, 'Timestamps', {'logical', 'numeric'}, {'scalar'}, me);
+  require (opt.Timestamps, 'Timestamps', {'logical', 'numeric'}, {'scalar', 'real', 'nonnan'}, me);
   if (~ (isempty (opt.Progress) || isa (opt.Progress, 'function_handle')))
     error ('velquor:velquor_molecules:Progress', '%s: ''Progress'' must be a function handle', me);
   end
@@ -113,18 +110,29 @@ function [counts, times, molecule] = velquor_molecules (ex, molecules, seed, var
   pieces = cell (0, ex.Channels);
   who = cell (0, ex.Channels);
   last = cumsum ([ex.Species.Count]);
+  k = ex.BinSteps;
+  piece = k * max (1, floor (2^17 / k));      % whole bins
   for m = reshape (double (molecules), 1, [])
     sp = ex.Species(find (m <= last, 1));
     if (sp.Brightness == 0)
       continue;                     % no photons, so no walk
     end
-    [got, first, t] = walk_molecule (ex, sp, double (seed), m, opt);
-    for p = 1:numel (got)          % in place: no array of all bins per molecule
-      r = first(p):first(p) + rows (got{p}) - 1;
-      counts(r, :) = counts(r, :) + got{p};
+    % Each piece's counts go into the result at once, in place: memory
+    % holds the result and a piece.
+    velquor_seed (double (seed), m);
+    place = placement_stream (double (seed), m);
+    P = [];
+    for done = 0:piece:ex.Steps - 1
+      n = min (piece, ex.Steps - done);
+      [got, P, place, t] = walk_piece (ex, sp, done, n, P, place, opt);
+      r = done / k + (1:rows (got))';
+      counts(r, :) = counts(r, :) + got;
+      pieces = [pieces; t];
+      who = [who; cellfun(@(x) repmat (m, numel (x), 1), t, 'UniformOutput', false)];
+      if (~ isempty (opt.Progress))
+        opt.Progress (n);
+      end
     end
-    pieces = [pieces; t];
-    who = [who; cellfun(@(x) repmat (m, numel (x), 1), t, 'UniformOutput', false)];
   end
   times = cell (1, ex.Channels);
   molecule = cell (1, ex.Channels);
@@ -163,12 +171,13 @@ function choose (v, name, allowed, me)
   end
 end
 
-function [counts, first, times] = walk_molecule (ex, sp, seed, m, opt)
-  % The counts of each piece of molecule m's walk (a cell), the number of
-  % each piece's first bin, and the photon times of each piece.
+function [got, P, place, times] = walk_piece (ex, sp, done, n, P, place, opt)
+  % The N steps of a molecule's walk after DONE steps, on from the end of
+  % the last piece's positions P (none for the first): its counts (bins x
+  % channels), its positions, the placement state advanced, and its photon
+  % times (a row of one cell per channel; none unless asked for).
   k = ex.BinSteps;
   dt = ex.Step;
-  piece = k * max (1, floor (2^17 / k));      % whole bins
   share = 1;
   if (ex.Channels == 2)
     E = sp.Efficiency;
@@ -177,37 +186,21 @@ function [counts, first, times] = walk_molecule (ex, sp, seed, m, opt)
     end
     share = [1 - E, E];
   end
-  rate = sp.Brightness * dt;
-  pieces = ceil (ex.Steps / piece);
-  counts = cell (pieces, 1);
-  first = zeros (pieces, 1);
+  if (isempty (P))
+    P = dyewalk (sp.D, ex.Radius, ex.Length, n * dt, dt);
+  else
+    P = dyewalk (sp.D, ex.Radius, ex.Length, n * dt, dt, P(:, end));
+  end
+  w = sp.Brightness * dt * double (reshape (profile_at (ex.Profile, P), [], 1));
+  if (strcmpi (opt.Poisson, 'poisdraw'))
+    got = bin_draws (w, k, share);
+    steps = @() steps_in_bins (got, w, k);
+  else
+    [got, steps] = photon_draws (w, k, share);
+  end
   times = cell (0, ex.Channels);
-  velquor_seed (seed, m);
-  place = placement_stream (seed, m);
-  P = [];
-  for p = 1:pieces
-    done = (p - 1) * piece;
-    n = min (piece, ex.Steps - done);
-    if (isempty (P))
-      P = dyewalk (sp.D, ex.Radius, ex.Length, n * dt, dt);
-    else
-      P = dyewalk (sp.D, ex.Radius, ex.Length, n * dt, dt, P(:, end));
-    end
-    w = rate * double (reshape (profile_at (ex.Profile, P), [], 1));
-    if (strcmpi (opt.Poisson, 'poisdraw'))
-      got = bin_draws (w, k, share);
-      steps = @() steps_in_bins (got, w, k);
-    else
-      [got, steps] = photon_draws (w, k, share);
-    end
-    counts{p} = got;
-    first(p) = done / k + 1;
-    if (opt.Timestamps)
-      [times(end+1, :), place] = photon_times (place, done, dt, steps);
-    end
-    if (~ isempty (opt.Progress))
-      opt.Progress (n);
-    end
+  if (opt.Timestamps)
+    [times, place] = photon_times (place, done, dt, steps);
   end
 end
 
@@ -269,7 +262,8 @@ end
 %! % the wall time (a BLAS call per piece made it 14 times the wall time
 %! % on 15 cores).  A guard against that cliff, not a measure of speed.
 %! one = ex;
-%! one.Species = one.Species(2);
+%! one.Species = one.Species(2);     % one channel now: its background
+%! one.Background = one.Background(1);
 %! velquor_molecules (one, 1, 1, 'Engine', 'host');
 %! cpu = @() getrusage ().utime.sec + getrusage ().utime.usec / 1e6 ...
 %!           + getrusage ().stime.sec + getrusage ().stime.usec / 1e6;

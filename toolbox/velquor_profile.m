@@ -66,13 +66,14 @@ function prof = velquor_profile (varargin)
       end
       prof = struct ('Kind', 'custom', 'W0', NaN, 'Z0', NaN, 'Eval', r.Function);
     case 'gaussian3d'
-      require (r.W0, 'W0', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
-      require (r.Z0, 'Z0', {'numeric'}, {'real', 'scalar', 'positive'}, me);
+      % Radii whose 2/r^2 is a normal number (a W0 of 1e-300 um made it Inf).
+      require (r.W0, 'W0', {'numeric'}, {'real', 'scalar', '>=', 1e-100, '<=', 1e100}, me);
+      require (r.Z0, 'Z0', {'numeric'}, {'real', 'scalar', 'nonnan', '>=', 1e-100}, me);
       w0 = double (r.W0);
       z0 = double (r.Z0);
       prof = struct ('Kind', 'gaussian3d', 'W0', w0, 'Z0', z0, 'Eval', gaussian (w0, z0));
     case 'gaussian2d'
-      require (r.W0, 'W0', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
+      require (r.W0, 'W0', {'numeric'}, {'real', 'scalar', '>=', 1e-100, '<=', 1e100}, me);
       w0 = double (r.W0);
       prof = struct ('Kind', 'gaussian2d', 'W0', w0, 'Z0', Inf, 'Eval', gaussian (w0, Inf));
   end

@@ -50,11 +50,15 @@
 % @item Workers
 % n local processes (@code{parcellfun} of the @code{parallel} package,
 % which is loaded for the call and unloaded after it); the result is the
-% same as with one process (default 1).
+% same as with one process (default 1).  The workers are ended when the
+% call ends, however it ends; an interrupt (Ctrl-C) ends them at once
+% and is raised again, so that no @code{try}/@code{catch} takes it, and
+% a worker whose parent is killed ends itself after its current piece.
 % @item Cluster
 % Connections from @code{pconnect}: groups of molecules are shared out
-% with @code{netcellfun}, each simulated by @code{velquor_molecules}, so
-% the result is the same again.  The servers need this package (and its
+% to the servers, a group per local job of each at a time, each
+% simulated by @code{velquor_molecules}, so the result is the same
+% again.  The servers need this package (and its
 % MEX files) on their path.
 % @item Progress
 % @code{true}, @code{false} or @qcode{'auto'} (default: a text bar with the
@@ -83,6 +87,15 @@
 % old name, @qcode{'Counts'} with @qcode{'exact'} or @qcode{'design'}
 % (now @qcode{'poisdraw'}), still works in this release, with the
 % warning @code{velquor:velquor_simulate:Counts}.
+% @item Large
+% @code{true} to run a simulation past the limits checked at the door
+% (default @code{false}).  Before any work the call estimates the
+% molecule-steps it will walk, the photons it will draw (from the
+% brightness and the profile's mean over the cylinder, and the
+% background) and the memory it will need; past 10^11 steps, 10^10
+% photons or 4 GB it ends with an error @code{velquor:velquor_simulate:work}
+% that says how much it would take, since such a run is most often a
+% mistaken rate, step or duration.
 % @end table
 %
 % @var{S} holds @code{Counts} (bins x channels, double; bin b covers the
@@ -118,23 +131,14 @@ function S = velquor_simulate (ex, varargin)
         {'Radius', 'Length', 'Step', 'Duration', 'BinSteps', 'Profile', 'Species', 'Background'}))))
     error ('velquor:velquor_simulate:ex', '%s: expected an experiment from velquor_experiment', me);
   end
-  % Checked again, so that a struct edited by hand cannot get further
-  % (its warnings were given where the experiment was made).
-  hush = quiet_door ();
-  boundary = {};
-  if (isfield (ex, 'Boundary'))
-    boundary = {'Boundary', ex.Boundary};
-  end
-  ex = velquor_experiment ('Radius', ex.Radius, 'Length', ex.Length, 'Step', ex.Step, ...
-                           'Duration', ex.Duration, 'BinSteps', ex.BinSteps, ...
-                           'Profile', ex.Profile, 'Species', ex.Species, ...
-                           'Background', ex.Background, boundary{:});
-  clear hush
+  % Rebuilt by the constructors, so that a struct edited by hand (its
+  % species and profile too) meets their checks.
+  ex = check_experiment (ex, me);
   opt = parse_options (me, struct ('Seed', [], 'Output', 'counts', 'Workers', 1, ...
                                    'Cluster', [], 'Progress', 'auto', ...
                                    'Normals', default_normals (), 'Poisson', 'exact', ...
-                                   'Counts', [], 'Engine', 'native', 'Threads', [], ...
-                                   'ProfileGrid', 65), varargin);
+                                   'Counts', [], 'Large', false, 'Timeout', Inf, ...
+                                   'Engine', 'native', 'Threads', [], 'ProfileGrid', 65), varargin);
   if (isempty (opt.Seed))
     opt.Seed = mod (round (rem (now (), 1) * 86400e6), 2^32);
   end
@@ -175,7 +179,10 @@ function S = velquor_simulate (ex, varargin)
     error ('velquor:velquor_simulate:Cluster', ...
            '%s: ''Cluster'' must be connections from pconnect, without ''Workers''', me);
   end
+  require (opt.Large, 'Large', {'logical', 'numeric'}, {'scalar', 'real', 'nonnan'}, me);
+  require (opt.Timeout, 'Timeout', {'numeric'}, {'scalar', 'real', 'positive'}, me);
   lit = lit_molecules (ex);
+  work_at_door (ex, lit, ~ strcmp (opt.Output, 'counts'), logical (opt.Large), me);
   if (ischar (opt.Progress) && strcmpi (opt.Progress, 'auto'))
     show = numel (lit) * ex.Steps > 5e7;
   elseif ((islogical (opt.Progress) || isnumeric (opt.Progress)) && isscalar (opt.Progress) ...
@@ -194,10 +201,7 @@ function S = velquor_simulate (ex, varargin)
   work = {'Normals', opt.Normals, 'Poisson', opt.Poisson, 'Timestamps', stamps, ...
           'Engine', opt.Engine, 'Threads', opt.Threads, 'ProfileGrid', opt.ProfileGrid};
   [counts, times, who] = molecules (ex, lit, opt, work, show);
-  [bg, bgtimes, bgwho] = background (ex, opt, stamps);
-  if (~ isempty (bg))
-    counts = counts + bg;
-  end
+  [counts, bgtimes, bgwho] = background (ex, opt, stamps, counts);
   for c = 1:ex.Channels
     [times{c}, who{c}] = in_time_order (times{c}, bgtimes{c}, who{c}, bgwho{c});
   end
@@ -258,20 +262,58 @@ function [counts, times, who] = molecules (ex, lit, opt, work, show)
   if (n <= 1)
     if (show)
       progress_bar (numel (lit) * ex.Steps);
-      finish = onCleanup (@() progress_bar ([]));
-      [counts, times, who] = velquor_molecules (ex, lit, opt.Seed, work{:}, 'Progress', @progress_bar);
+      % An error is caught and said; an interrupt is not caught, and the
+      % cleanup says it.
+      stopped = onCleanup (@() progress_bar ('interrupted'));
+      try
+        [counts, times, who] = velquor_molecules (ex, lit, opt.Seed, work{:}, 'Progress', @progress_bar);
+      catch err
+        progress_bar ('failed');
+        rethrow (err);
+      end
+      progress_bar ([]);
     else
       [counts, times, who] = one (lit);
     end
     return;
   end
   groups = arrayfun (@(i) lit(i:n:end), 1:n, 'UniformOutput', false);
+  % A worker's or a server's error comes back as data and is raised here
+  % as it was: the packages' own transport of errors loses the message and
+  % the identifier (their error handlers are handed the last error of the
+  % worker's start).  The parallel package's guard, a function file that
+  % servers find too, catches the error where it happens.
+  caught = @(e, varargin) deal (struct ('Failure', {{e.identifier, e.message}}), [], []);
+  guarded = @(g) __netcellfun_guardfun__ (one, caught, 0, g);
   if (isempty (opt.Cluster))
     unload = load_parallel ();
-    [parts, stamps, whos] = parcellfun (n, one, groups, 'UniformOutput', false, ...
-                                        'VerboseLevel', double (show));
+    % A worker whose parent is gone (killed) ends itself after its piece.
+    parent = getpid ();
+    watch = @(n) getppid () == parent || kill (getpid (), 9);
+    mine = @(g) velquor_molecules (ex, g, seed, work{:}, 'Progress', watch);
+    guarded = @(g) __netcellfun_guardfun__ (mine, caught, 0, g);
+    try
+      [parts, stamps, whos] = parcellfun (n, guarded, groups, 'UniformOutput', false, ...
+                                          'VerboseLevel', double (show));
+    catch err
+      % The package lost a worker: interrupted, or killed from outside.
+      if (stop_workers (1))
+        kill (getpid (), 2);    % the interrupt again, which no try/catch takes
+        pause (1);
+      end
+      error ('velquor:velquor_simulate:Workers', ...
+             '%s: a worker ended before its work was done (%s)', 'velquor_simulate', err.message);
+    end
   else
-    [parts, stamps, whos] = netcellfun (opt.Cluster, one, groups, 'UniformOutput', false);
+    [parts, stamps, whos] = cluster_map (opt.Cluster, guarded, groups, opt.Timeout, 'velquor_simulate');
+  end
+  failed = find (cellfun (@isstruct, parts), 1);
+  if (~ isempty (failed))
+    [id, text] = parts{failed}.Failure{:};
+    if (isempty (text))
+      text = 'a worker failed without a message';     % error () would raise nothing
+    end
+    error (struct ('identifier', id, 'message', text));
   end
   counts = parts{1};
   for i = 2:n
@@ -288,19 +330,24 @@ function [counts, times, who] = molecules (ex, lit, opt, work, show)
 end
 
 function guard = load_parallel ()
-  % The parallel package for the call's duration: the path is put back
-  % afterwards, which also unloads the packages it depends on.
+  % The parallel package for the call's duration: however the call ends
+  % (an interrupt too) its workers are ended, and the path is put back,
+  % which also unloads the packages it depends on.
   saved = path ();
-  guard = onCleanup (@() path (saved));
+  guard = onCleanup (@() leave_parallel (saved));
   pkg ('load', 'parallel');
 end
 
-function [counts, times, who] = background (ex, opt, stamps)
+function leave_parallel (saved)
+  stop_workers ();
+  path (saved);
+end
+
+function [counts, times, who] = background (ex, opt, stamps, counts)
   % Background photons of each channel from stream 0, drawn as those of a
-  % molecule whose expectation is the same at every step; with the native
-  % engine, also the open volume's molecules (in this process).  COUNTS
-  % is [] when there are none (no array of the result's size for nothing).
-  counts = [];
+  % molecule whose expectation is the same at every step, added piece by
+  % piece to the molecules' COUNTS (no array of all bins of its own); with
+  % the native engine, also the open volume's molecules (in this process).
   times = repmat ({zeros(0, 1)}, 1, ex.Channels);
   who = times;
   if (strcmp (opt.Engine, 'native'))
@@ -321,13 +368,12 @@ function [counts, times, who] = background (ex, opt, stamps)
     end
     n = [ex.Species.Count];
     [counts, times, who] = native_photons (ex, table, opt.Seed, stamps, opt.Threads, grid, [], ...
-                                           open, sum (n(~ isnan (n))) + 1);
+                                           open, sum (n(~ isnan (n))) + 1, counts);
     return;
   end
   if (all (ex.Background == 0))
     return;
   end
-  counts = zeros (ex.Steps / ex.BinSteps, ex.Channels);
   guard = double_normals (strcmp (opt.Normals, 'double'));
   velquor_seed (opt.Seed, 0);
   place = placement_stream (opt.Seed, 0);
@@ -343,7 +389,8 @@ function [counts, times, who] = background (ex, opt, stamps)
     else
       [got, steps] = photon_draws (w, k, ex.Background);
     end
-    counts(done / k + (1:n / k)', :) = got;
+    r = done / k + (1:n / k)';
+    counts(r, :) = counts(r, :) + got;
     if (stamps)
       [pieces(end+1, :), place] = photon_times (place, done, ex.Step, steps);
     end
@@ -498,9 +545,9 @@ end
 %! ex = velquor_experiment ('Radius', 0.7, 'Length', 2, 'Step', 1e-5, 'Duration', 0.6, ...
 %!                          'BinSteps', 3, 'Profile', prof, 'Species', sp, 'Background', [800 400]);
 %!test
-%! % Same seed, same result, with one worker or two, and on the native
-%! % engine with any number of threads; another seed, another result.  The
-%! % times rebin to the counts, and asking for them changes no count.
+%! % Same seed, same result, with one worker or two; another seed, another
+%! % result.  The times rebin to the counts, and asking for them changes
+%! % no count.
 %! for engine = {'host', 'native'}
 %!   e = {'Engine', engine{1}};
 %!   S = velquor_simulate (ex, 'Seed', 7, 'Output', 'both', e{:});
@@ -524,6 +571,7 @@ end
 %!   T = velquor_simulate (ex, 'Seed', 7, 'Output', 'timestamps', e{:});
 %!   assert (isequal (T.Timestamps, S.Timestamps));
 %! end
+%! % The native engine: the same bits for any number of threads.
 %! for threads = [1 3 nproc()]
 %!   N = velquor_simulate (ex, 'Seed', 7, 'Output', 'both', 'Threads', threads);
 %!   assert (isequal (N.Counts, S.Counts) && isequal (N.Timestamps, S.Timestamps) ...
@@ -572,11 +620,27 @@ end
 %! C = velquor_simulate (e2, 'Seed', 5);
 %! assert (C.Molecule, {zeros(0, 1), zeros(0, 1)});
 
+%!function w = fails_late (x)
+%!  persistent calls
+%!  calls = [calls, 1];
+%!  if (numel (calls) > 2)
+%!    calls = [];
+%!    error ('velquor:test:late', 'the profile fails in the third piece');
+%!  end
+%!  w = 0.5 + 0 * x;
+%!endfunction
 %!test
-%! % The progress bar ends with the time taken.
+%! % The progress bar ends with the time taken, or says that the run failed
+%! % (tests/octave/test_interrupts.m: that it was interrupted).
 %! text = evalc ('velquor_simulate (ex, ''Seed'', 1, ''Progress'', true);');
 %! assert (! isempty (regexp (text, '\[#+\] 100%  done in \d+ s')));
 %! assert (isempty (evalc ('velquor_simulate (ex, ''Seed'', 1);')));
+%! late = ex;
+%! late.Profile = velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) fails_late (x));
+%! text = evalc (['try, velquor_simulate (late, ''Seed'', 1, ''Progress'', true); ' ...
+%!               'catch err, disp (err.identifier); end']);
+%! assert (! isempty (regexp (text, '\] +\d+%  failed after \d+ s\s+velquor:test:late')), text);
+%! assert (isempty (strfind (text, 'done')));
 %!test
 %! % Bad arguments: a velquor: identifier naming the option, and the
 %! % generators, their pools in dyewalk and the path as they were: the
@@ -609,8 +673,41 @@ end
 %! assert (path (), before);
 %! assert (dyewalk (1, 1, 1, 5, 1), want);
 %!test
-%! % A profile that fails half-way: the error reaches the caller, and the
-%! % host's randn, the path and the generators are as they were.
+%! % Work past the limits is refused at the door, saying how much it would
+%! % take: absurd rates, a 2^31-1-step run; 'Large' lets a run go ahead
+%! % (here one whose profile is zero, so that the bound on its photons is
+%! % far above what it draws).
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.3, 'Z0', 0.9);
+%! one = @(B) velquor_species ('D', 100, 'Count', 1, 'Brightness', B);
+%! base = {'Radius', 1, 'Length', 2, 'Step', 1e-5, 'Profile', prof};
+%! cases = {};
+%! cases{1} = velquor_experiment (base{:}, 'Duration', 2e-3, 'Species', one (1e15));
+%! cases{2} = velquor_experiment (base{:}, 'Duration', 1, 'Species', one (1e3), 'Background', 1e12);
+%! cases{3} = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1, 'Duration', 2^31 - 1, ...
+%!                                'Profile', prof, 'Species', one (1));
+%! for i = 1:numel (cases)
+%!   try
+%!     velquor_simulate (cases{i}, 'Seed', 1);
+%!     error ('case %d: accepted', i);
+%!   catch err
+%!     assert (err.identifier, 'velquor:velquor_simulate:work');
+%!     assert (! isempty (regexp (err.message, 'would walk \S+ molecule-steps, draw about \S+ photons and need about \S+ GB')));
+%!   end
+%! end
+%! dark = velquor_experiment (base{:}, 'Duration', 1e-3, 'Species', one (1e14), ...
+%!                            'Profile', velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) 0 * x));
+%! try
+%!   velquor_simulate (dark, 'Seed', 1);
+%!   error ('accepted');
+%! catch err
+%!   assert (err.identifier, 'velquor:velquor_simulate:work');
+%! end
+%! S = velquor_simulate (dark, 'Seed', 1, 'Large', true);
+%! assert (sum (S.Counts), 0);
+%!test
+%! % A profile that fails half-way: the error reaches the caller with its
+%! % identifier and message, also from workers, and the host's randn, the
+%! % path and the generators are as they were.
 %! fails = velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) error ('velquor:test:profile', 'measured PSF missing'));
 %! bad = velquor_experiment ('Radius', 1, 'Length', 1, 'Step', 1e-5, 'Duration', 1e-3, ...
 %!                           'Profile', fails, 'Species', ex.Species);
@@ -620,21 +717,19 @@ end
 %! want = [rand(1, 3), randn(1, 3)];
 %! rand ('state', 4);  randn ('state', 4);
 %! before = path ();
-%! for b = {{bad, 'velquor:test:profile'}, {above, 'velquor:velquor_molecules:Profile'}}
-%!   try
-%!     velquor_simulate (b{1}{1}, 'Seed', 1, 'Engine', 'host');
-%!     error ('no error');
-%!   catch err
-%!     assert (err.identifier, b{1}{2});
+%! for b = {{bad, 'velquor:test:profile', 'measured PSF missing'}, ...
+%!          {above, 'velquor:velquor_molecules:Profile', 'velquor_molecules: the profile must give'}}
+%!   for workers = [1 2]             % in this process and in workers alike
+%!     try
+%!       velquor_simulate (b{1}{1}, 'Seed', 1, 'Workers', workers);
+%!       error ('no error');
+%!     catch err
+%!       assert (err.identifier, b{1}{2});
+%!       assert (strncmp (err.message, b{1}{3}, numel (b{1}{3})));
+%!     end
+%!     assert (exist ('randn'), 5);
+%!     assert (path (), before);
 %!   end
-%!   try
-%!     velquor_simulate (b{1}{1}, 'Seed', 1);   % native: sampled at the door
-%!     error ('no error');
-%!   catch err
-%!     assert (err.identifier, b{1}{2});
-%!   end
-%!   assert (exist ('randn'), 5);
-%!   assert (path (), before);
 %! end
 %! assert ([rand(1, 3), randn(1, 3)], want);
 %!test

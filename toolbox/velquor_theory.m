@@ -96,10 +96,10 @@
 
 function T = velquor_theory (ex)
   me = 'velquor_theory';
-  if (nargin ~= 1 || ~ (isstruct (ex) && isscalar (ex) && all (isfield (ex, ...
-        {'Radius', 'Length', 'Step', 'BinSteps', 'Profile', 'Species', 'Channels', 'Background'}))))
+  if (nargin ~= 1)
     error ('velquor:velquor_theory:ex', '%s: expected an experiment from velquor_experiment', me);
   end
+  ex = check_experiment (ex, me);
   beta = 0.5825971579390106;   % -zeta(1/2)/sqrt(2 pi)
   R = ex.Radius;
   H = ex.Length;

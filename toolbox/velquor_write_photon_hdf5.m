@@ -82,6 +82,9 @@ function velquor_write_photon_hdf5 (file, S, varargin)
   if (~ (ischar (file) && isrow (file)))
     error ('velquor:velquor_write_photon_hdf5:file', '%s: FILE must be a file name', me);
   end
+  if (all (isfield (S, setdiff (result_fields (), {'Molecule'}))))
+    S = check_result (S, me);    % a result: its experiment checked by the constructors
+  end
   check_simulation (S, me);
   r = parse_options (me, struct ('Description', '', 'TimestampsUnit', 1e-9, 'Author', ''), varargin);
   require (r.TimestampsUnit, 'TimestampsUnit', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
@@ -94,6 +97,15 @@ function velquor_write_photon_hdf5 (file, S, varargin)
   end
   unit = double (r.TimestampsUnit);
   ex = S.Experiment;
+  if (unit >= ex.Duration)
+    error ('velquor:velquor_write_photon_hdf5:TimestampsUnit', ...
+           '%s: a clock period of %g s (the unit is seconds) puts every photon of this %g-s run on one or two ticks', ...
+           me, unit, ex.Duration);
+  elseif (isfield (ex, 'Step') && unit > ex.Step)
+    warning ('velquor:velquor_write_photon_hdf5:TimestampsUnit', ...
+             '%s: a clock period of %g s is longer than the step, %g s: photons of different steps share ticks', ...
+             me, unit, ex.Step);
+  end
   channels = numel (S.Timestamps);
 
   [ticks, detectors, counts, particles] = merged_ticks (S, unit, me);
@@ -160,7 +172,19 @@ function velquor_write_photon_hdf5 (file, S, varargin)
   own = [{'/user', 'Data of the software that wrote the file, outside the format''s own fields.'}; own];
 
   titles = titles_of (tree, '', own);
-  photonhdf5 (file, tree, struct ('format_name', 'Photon-HDF5', 'format_version', '0.5'), titles);
+  attrs = struct ('format_name', 'Photon-HDF5', 'format_version', '0.5');
+  atomic_write (file, @(name) photonhdf5 (name, tree, attrs, titles), @hdf5_signature, me);
+end
+
+function hdf5_signature (name)
+  % The gateway reports the library's failures; a file that it left
+  % without the format's signature is caught here too.
+  fid = fopen (name, 'r');
+  head = fread (fid, 8, '*uint8')';
+  fclose (fid);
+  if (~ isequal (head, uint8 ([137 72 68 70 13 10 26 10])))
+    error ('the written file is no HDF5 file');
+  end
 end
 
 function check_simulation (S, me)
@@ -170,6 +194,15 @@ function check_simulation (S, me)
   if (~ ok)
     error ('velquor:velquor_write_photon_hdf5:S', ...
            '%s: S must be a simulation from velquor_simulate (with Timestamps and Experiment)', me);
+  end
+  % A duration the format can hold, and every photon within it.
+  T = S.Experiment.Duration;
+  if (~ (isnumeric (T) && isreal (T) && isscalar (T) && T > 0 && isfinite (T)))
+    error ('velquor:velquor_write_photon_hdf5:S', '%s: S.Experiment.Duration must be a positive number of seconds', me);
+  end
+  last = @(t) isempty (t) || (isnumeric (t) && max (t(:)) <= T * (1 + 1e-9));
+  if (~ all (cellfun (last, S.Timestamps)))
+    error ('velquor:velquor_write_photon_hdf5:S', '%s: a photon of S lies past the duration, %g s', me, T);
   end
   require_timestamps (S, me);
 end
@@ -449,4 +482,37 @@ end
 %!   end
 %!   assert (! exist (file, 'file'));
 %! end
-%!error <Cannot create the file> velquor_write_photon_hdf5 (fullfile (tempname (), 'no', 'x.hdf5'), S1)
+%!error <no folder> velquor_write_photon_hdf5 (fullfile (tempname (), 'no', 'x.hdf5'), S1)
+%!test
+%! % A result of velquor_simulate is checked by the constructors, and its
+%! % clock must be finer than the run; a clock coarser than the step warns.
+%! sp = velquor_species ('D', 100, 'Count', 1, 'Brightness', 1e5);
+%! ex = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 0.01, ...
+%!                          'Profile', velquor_profile ('Kind', 'gaussian2d', 'W0', 0.5), ...
+%!                          'Species', sp, 'Background', 1e3);
+%! R = velquor_simulate (ex, 'Seed', 1, 'Output', 'timestamps');
+%! long = R;
+%! long.Experiment.Duration = NaN;
+%! dim = R;
+%! dim.Experiment.Species.Brightness = -1;
+%! cases = {{file, long}, 'velquor:velquor_experiment:Duration';
+%!          {file, dim}, 'velquor:velquor_species:Brightness';
+%!          {file, R, 'TimestampsUnit', 12.5}, 'velquor:velquor_write_photon_hdf5:TimestampsUnit';
+%!          {[file char(0) 'x'], R}, 'velquor:velquor_write_photon_hdf5:file'};
+%! for i = 1:rows (cases)
+%!   try
+%!     velquor_write_photon_hdf5 (cases{i, 1}{:});
+%!     error ('accepted case %d', i);
+%!   catch err
+%!     assert (err.identifier, cases{i, 2});
+%!   end
+%!   assert (! exist (file, 'file'));
+%! end
+%! lastwarn ('');
+%! unwind_protect
+%!   velquor_write_photon_hdf5 (file, R, 'TimestampsUnit', 1e-4);
+%!   [~, id] = lastwarn ();
+%!   assert (id, 'velquor:velquor_write_photon_hdf5:TimestampsUnit');
+%! unwind_protect_cleanup
+%!   delete (file);
+%! end_unwind_protect

@@ -41,8 +41,8 @@ for k = 1:2:numel (E)
 end
 calls{end+1} = @(a) velquor_experiment (E{:}, 'BinSteps', a);
 calls{end+1} = @(a) velquor_experiment (E{:}, 'Background', a);
-for o = {'Seed', 'Output', 'Workers', 'Progress', 'Normals', 'Poisson', 'Counts', 'Cluster', 'Engine', ...
-         'Threads', 'ProfileGrid'}
+for o = {'Seed', 'Output', 'Workers', 'Progress', 'Normals', 'Poisson', 'Counts', 'Cluster', 'Large', 'Timeout', ...
+         'Engine', 'Threads', 'ProfileGrid'}
   calls{end+1} = @(a) velquor_simulate (ex, 'Seed', 1, 'Progress', false, o{1}, a);
 end
 calls{end+1} = @(a) velquor_simulate (a);

@@ -2,8 +2,11 @@
 % tests/octave_cluster.sh, which sets SERVED, the folder with the copies of
 % the toolbox and the MEX files that the server reads) gives the result of
 % one process, bit for bit, counts and timestamps, with two FRET species
-% and background in two channels, on both engines; a spy on the server's
-% path shows that the server walked every molecule.
+% and background in two channels, on both engines; a spy on the server's path shows that
+% the server walked every molecule.  An error on the server reaches the
+% caller with its identifier and message; a hung server ends the call
+% after the 'Timeout', and a dead one (SIGKILL to its process group,
+% SERVER) at once, both with velquor:velquor_simulate:Cluster.
 
 1;
 function conns = connect ()
@@ -16,6 +19,14 @@ function conns = connect ()
     end
   end
   error ('test_cluster: no server answered on loopback');
+end
+
+function err = run_error (ex, conns, varargin)
+  try
+    velquor_simulate (ex, 'Seed', 1, 'Cluster', conns, 'Progress', false, varargin{:});
+    error ('test_cluster: the run ended well');
+  catch err
+  end
 end
 
 pkg load parallel
@@ -54,7 +65,48 @@ unwind_protect
   assert (isequal (cluster.Timestamps, one.Timestamps));
   assert (isequal (cluster.Molecule, one.Molecule));
   assert (sum (one.Counts(:)) > 1000 && all (sum (one.Counts) > 0));
+
+  % An error on the server, with its identifier and message.
+  bad = ex;
+  bad.Profile = velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) error ('user:psf', 'PSF file vanished'));
+  try
+    velquor_simulate (bad, 'Seed', 1, 'Cluster', conns);
+    error ('test_cluster: accepted');
+  catch err
+    assert (err.identifier, 'user:psf');
+    assert (err.message, 'PSF file vanished');
+  end
+
+  % A server that hangs (its profile sleeps) ends the call after the
+  % 'Timeout'; one that dies (its process group killed 2 s into a long
+  % run) at once.
+  hang = ex;
+  hang.Profile = velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) 0 * x + 0 * system ('sleep 30'));
+  started = tic ();
+  err = run_error (hang, conns, 'Timeout', 3);
+  hung = toc (started);
+  assert (strcmp (err.identifier, 'velquor:velquor_simulate:Cluster'), '%s: %s', err.identifier, err.message);
+  assert (! isempty (strfind (err.message, 'within the ''Timeout'' of 3 s')), err.message);
+  assert (hung < 3 + 5, 'a hung server held the call %g s', hung);
+  conns = connect ();
+  network_set (conns, 'nlocaljobs', 2);
+  reval (sprintf ('addpath (''%s'', ''%s'');', fullfile (served, 'toolbox'), fullfile (served, 'mex')), conns(2:end));
+  long = ex;
+  long.Duration = 200;
+  long.Background = [0 0];
+  system (sprintf ('(sleep 2; kill -KILL -%d) >/dev/null 2>&1 &', server));
+  started = tic ();
+  err = run_error (long, conns);
+  took = toc (started);
+  assert (strcmp (err.identifier, 'velquor:velquor_simulate:Cluster'), '%s: %s', err.identifier, err.message);
+  assert (! isempty (strfind (err.message, 'closed its connection')), err.message);
+  assert (took < 2 + 5, 'a dead server held the call %g s', took);
+  printf ('test_cluster: a hung server ended the call after %.1f s, a dead one after %.1f s\n', ...
+          hung, took);
 unwind_protect_cleanup
-  sclose (conns);
+  try
+    sclose (conns);
+  catch
+  end
 end_unwind_protect
 disp ('test_cluster: all passed');

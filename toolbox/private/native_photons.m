@@ -1,4 +1,4 @@
-function [counts, times, molecule] = native_photons (ex, table, seed, stamps, threads, grid, progress, open, next)
+function [counts, times, molecule] = native_photons (ex, table, seed, stamps, threads, grid, progress, open, next, counts)
   % Photons of the molecules TABLE ([index D B E] a row; index 0 is the
   % background: W = 1, it does not move) by the native engine photonsim,
   % on THREADS threads, from the profile GRID (from profile_grid).  The
@@ -8,10 +8,13 @@ function [counts, times, molecule] = native_photons (ex, table, seed, stamps, th
   % and MOLECULE cells of one sorted column a channel (empty unless STAMPS).
   % PROGRESS (a function or []) hears of the molecule-steps of each call.
   % OPEN (optional): the open volume's species, [D B E c] a row (c in
-  % molecules/um^3), whose molecules are numbered from NEXT on.
+  % molecules/um^3), whose molecules are numbered from NEXT on.  COUNTS
+  % (optional) is added to, in place, call by call.
   block = 16384;
   k = ex.BinSteps;
-  counts = zeros (ex.Steps / k, ex.Channels);
+  if (nargin < 10)
+    counts = zeros (ex.Steps / k, ex.Channels);
+  end
   times = repmat ({zeros(0, 1)}, 1, ex.Channels);
   molecule = times;
   if (nargin < 8)
