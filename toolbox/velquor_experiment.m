@@ -22,8 +22,10 @@
 % uniform in it; molecules then enter through its surface at the rate
 % that keeps the density uniform for a walk watched at its steps, and one
 % that steps out is gone (docs/open-volume.md).  Default: what the species
-% say; they must all have counts or all concentrations.  Only the native
-% engine of @code{velquor_simulate} simulates an open volume.
+% say; they must all have counts or all concentrations (an open boundary
+% with counted species is a case for @code{velquor_theory}; it is not
+% simulated).  Only the native engine of @code{velquor_simulate}
+% simulates an open volume.
 %
 % Values that real experiments can have but that are more often a unit
 % slip warn: a step whose sigma = sqrt(2 D dt) exceeds W0/2 for the
@@ -143,7 +145,10 @@ function door_warnings (ex, me)
 end
 
 function b = boundary_of (sp, given, me)
-  % 'open' for species of concentrations, 'reentry' for those of counts.
+  % 'open' for species of concentrations, 'reentry' for those of counts,
+  % unless given. A closed cylinder cannot hold a concentration; an open
+  % one with counted species is a theory's case (velquor_simulate asks
+  % for concentrations there).
   open = isfield (sp, 'Concentration') && ~ any (isnan ([sp.Concentration]));
   closed = ~ isfield (sp, 'Concentration') || all (isnan ([sp.Concentration]));
   if (~ (open || closed))
@@ -154,11 +159,14 @@ function b = boundary_of (sp, given, me)
   if (open)
     b = 'open';
   end
-  if (~ isempty (given) && ~ (ischar (given) && strcmpi (given, b)))
-    error ('velquor:velquor_experiment:Boundary', ...
-           '%s: ''Boundary'' must be ''%s'' for these species (''reentry'' goes with Count, ''open'' with Concentration)', ...
-           me, b);
+  if (isempty (given))
+    return;
   end
+  if (~ (ischar (given) && any (strcmpi (given, {'reentry', 'open'}))) || (open && strcmpi (given, 'reentry')))
+    error ('velquor:velquor_experiment:Boundary', ...
+           '%s: ''Boundary'' must be ''reentry'' or ''open'', and ''open'' for species given a Concentration', me);
+  end
+  b = lower (given);
 end
 
 %!test
@@ -169,8 +177,8 @@ end
 %! base = {'Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1e-3, 'Profile', prof};
 %! assert (velquor_experiment (base{:}, 'Species', c).Boundary, 'open');
 %! assert (velquor_experiment (base{:}, 'Species', n, 'Boundary', 'reentry').Boundary, 'reentry');
-%! for bad = {{'Species', c, 'Boundary', 'reentry'}, {'Species', n, 'Boundary', 'open'}, ...
-%!            {'Species', [c n]}, {'Species', n, 'Boundary', 3}}
+%! assert (velquor_experiment (base{:}, 'Species', n, 'Boundary', 'open').Boundary, 'open');
+%! for bad = {{'Species', c, 'Boundary', 'reentry'}, {'Species', [c n]}, {'Species', n, 'Boundary', 3}}
 %!   try
 %!     velquor_experiment (base{:}, bad{1}{:});
 %!     error ('accepted');

@@ -154,6 +154,10 @@ function S = velquor_simulate (ex, varargin)
   opt = rmfield (opt, 'Counts');
   opt.Poisson = choice (opt.Poisson, 'Poisson', {'exact', 'poisdraw'});
   opt.Engine = choice (opt.Engine, 'Engine', {'native', 'host'});
+  if (strcmp (ex.Boundary, 'open') && any (~ isnan ([ex.Species.Count])))
+    error ('velquor:velquor_simulate:Boundary', ...
+           '%s: an open volume holds species at a concentration: give each a ''Concentration'' (nM)', me);
+  end
   if (strcmp (opt.Engine, 'host') && strcmp (ex.Boundary, 'open'))
     error ('velquor:velquor_simulate:Engine', ...
            '%s: the host engine has no open volume (species at a concentration): use ''Engine'', ''native''', me);
@@ -637,7 +641,7 @@ end
 %! assert (isempty (evalc ('velquor_simulate (ex, ''Seed'', 1);')));
 %! late = ex;
 %! late.Profile = velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) fails_late (x));
-%! text = evalc (['try, velquor_simulate (late, ''Seed'', 1, ''Progress'', true); ' ...
+%! text = evalc (['try, velquor_simulate (late, ''Seed'', 1, ''Progress'', true, ''Engine'', ''host''); ' ...
 %!               'catch err, disp (err.identifier); end']);
 %! assert (! isempty (regexp (text, '\] +\d+%  failed after \d+ s\s+velquor:test:late')), text);
 %! assert (isempty (strfind (text, 'done')));

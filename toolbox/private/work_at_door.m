@@ -7,10 +7,19 @@ function work_at_door (ex, lit, stamps, large, caller)
   % timestamps when STAMPS is true, and a piece's photons.  Past a limit,
   % unless LARGE is true, the call ends with velquor:<caller>:work saying
   % how much it would take.
-  steps = numel (lit) * ex.Steps;
   sp = ex.Species;
-  B = repelem ([sp.Brightness], [sp.Count]);
-  rate = sum (B(lit)) * mean_profile (ex) + sum (ex.Background);
+  % An open volume's species have no count: they hold c V molecules on
+  % average (1 nM = 0.602214076 um^-3).
+  n = [sp.Count];
+  open = isnan (n);
+  n(open) = 0;
+  B = repelem ([sp.Brightness], n);
+  held = 0;
+  if (any (open))
+    held = [sp(open).Concentration] * 0.602214076 * pi * ex.Radius^2 * ex.Length;
+  end
+  steps = (numel (lit) + sum (held)) * ex.Steps;
+  rate = (sum (B(lit)) + sum ([sp(open).Brightness] .* held)) * mean_profile (ex) + sum (ex.Background);
   photons = rate * ex.Duration;
   piece = max (ex.BinSteps, 2^17);
   peak = (max ([B(lit), 0]) + sum (ex.Background)) * ex.Step * piece;
