@@ -706,7 +706,9 @@ end
 %! catch err
 %!   assert (err.identifier, 'velquor:velquor_simulate:work');
 %! end
-%! S = velquor_simulate (dark, 'Seed', 1, 'Large', true);
+%! % (The host engine: the native one bounds each call's photons by B dt
+%! % per molecule-step, W at most 1, and refuses 10^9 a step.)
+%! S = velquor_simulate (dark, 'Seed', 1, 'Large', true, 'Engine', 'host');
 %! assert (sum (S.Counts), 0);
 %!test
 %! % A profile that fails half-way: the error reaches the caller with its
