@@ -56,15 +56,16 @@ struct Task {
 };
 std::vector<Task> tasks;
 
+bool registered = false;  // the exit callback, once a call has made memory
+
 void releaseWorkspace() {
+    registered = false;  // the host forgets the callback once it has run it
     std::vector<engine::Tally>().swap(tallies);
     std::vector<engine::MoleculeState>().swap(states);
     std::vector<engine::Molecule>().swap(molecules);
     std::vector<engine::Photon>().swap(merged);
     std::vector<Task>().swap(tasks);
 }
-
-bool registered = false;
 
 [[noreturn]] void fail(const char *message) {
     restoreFpuState(&callerFpu);
