@@ -8,8 +8,8 @@ data covering the entry point, so that an error the host raises as an
 exception can pass through it; the MEX-version string table; every field of
 the version resource.
 
-    check_windows_dlls.py path/dyewalk.dll path/poisdraw.dll path/mtcorrelate.dll
-    check_windows_dlls.py path/dyewalk.mexw64 path/poisdraw.mexw64 path/mtcorrelate.mexw64
+    check_windows_dlls.py path/dyewalk.dll path/poisdraw.dll path/mtcorrelate.dll path/photonsim.dll
+    check_windows_dlls.py path/dyewalk.mexw64 path/poisdraw.mexw64 path/mtcorrelate.mexw64 path/photonsim.mexw64
 """
 import os
 import struct
@@ -70,6 +70,16 @@ EXPECTED = {
                       "mxGetM", "mxGetN", "mxGetNumberOfElements", "mxGetData",
                       "mxCreateDoubleMatrix_730"},
         "libmex.dll": {"mexErrMsgIdAndTxt"},
+    },
+    # The native engine: its own generator, threads and working memory.
+    "photonsim": {
+        "file_version": (1, 0, 0, 1),
+        "strings": dict(COMMON_STRINGS,
+                        FileDescription="The native photon engine of the simulator",
+                        FileVersion="1.0.0.1", InternalName="photonsim"),
+        "libmx.dll": {"mxIsDouble", "mxIsComplex", "mxGetNumberOfDimensions_730", "mxGetDimensions_730",
+                      "mxGetNumberOfElements", "mxGetData", "mxCreateDoubleMatrix_730"},
+        "libmex.dll": {"mexErrMsgTxt", "mexAtExit"},
     },
 }
 PRODUCT_VERSION = (1, 0, 0, 24)
