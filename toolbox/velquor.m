@@ -9,15 +9,19 @@
 % @item velquor_profile
 % the detection profile (3D or 2D Gaussian, or a function of your own).
 % @item velquor_species
-% molecules: D, how many, their brightness (the peak rate; the counts per
+% molecules: D, how many (a @code{Count}, or a @code{Concentration} in nM
+% for an open volume), their brightness (the peak rate; the counts per
 % molecule of FCS are 2^(-3/2) of it for the 3D Gaussian), a FRET
 % efficiency.
 % @item velquor_experiment
-% the cylinder they diffuse in, the step and duration, the background.
+% the cylinder they diffuse in (closed, or open to the solution), the step
+% and duration, the background.
 % @end table
 %
 % Simulating: @code{velquor_simulate} (counts and photon times, on one
-% or several processes or a cluster, reproducible from a seed);
+% or several processes or a cluster, reproducible from a seed; by default
+% on the native engine @code{photonsim}, on threads of its own, or with
+% @qcode{'Engine', 'host'} on @code{dyewalk} and @code{poisdraw});
 % @code{velquor_seed}.  @code{velquor_theory} says what an experiment
 % should show (G0, the offset, the time the walls are felt, Mandel's Q).
 % A molecule's states (conformations, blinking, triplet, bleaching):
