@@ -26,7 +26,10 @@ function interrupted = stop_workers (grace)
     interrupted = interrupted || ~ WIFSIGNALED (status);
   end
   try
-    parcellfun_set_nproc (0);
+    % The package's reset writes a last word to each worker's pipe; the
+    % workers are gone, so each write fails and prints its complaint,
+    % which evalc keeps off the user's screen.
+    evalc ('parcellfun_set_nproc (0);');
   catch
     % no worker was started, or the package is gone
   end
