@@ -1,6 +1,8 @@
 % Interrupts and kills of a simulation, in a child Octave of its own
 % process group (as a terminal's Ctrl-C reaches the whole group):
-% - one process with the progress bar: the bar ends saying "interrupted";
+% - one process with the progress bar (the native engine, in calls of
+%   bounded work): the call ends within a second or two, and the bar ends
+%   saying "interrupted";
 % - with 'Workers', 2 inside a batch loop's try/catch: the interrupt ends
 %   the child (no catch takes it), at once, and leaves no worker behind;
 % - one of the workers killed: the call ends at once with
@@ -82,7 +84,9 @@ unwind_protect
   [pid, log] = start (folder, 'velquor_simulate (ex, ''Seed'', 1, ''Progress'', true);');
   started(end+1) = pid;
   kill (-pid, 2);
-  assert (until_ended (pid, 30) < 30, 'the interrupted child went on');
+  took = until_ended (pid, 30);
+  assert (took < 2, 'one process: the interrupt took %g s to end the call', took);
+  printf ('test_interrupts: one process ended %.2f s after the interrupt\n', took);
   text = fileread (log);
   assert (! isempty (regexp (text, '\] +\d+%  interrupted after \d+ s')), 'the bar: %s', text);
   assert (isempty (strfind (text, 'done in')), 'the bar: %s', text);
