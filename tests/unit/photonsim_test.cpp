@@ -4,7 +4,9 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <limits>
+#include <thread>
 
 #include "emulation.h"
 
@@ -56,7 +58,9 @@ protected:
 
 TEST_F(Photonsim, SameBitsForAnyNumberOfThreads) {
     const Piece one = run(P, {}, 0, 131072);
-    for (double threads : {2.0, 3.0, 8.0}) {
+    // 2, an odd count, 8, and every core the machine has.
+    const double cores = std::max(1u, std::thread::hardware_concurrency());
+    for (double threads : {2.0, 3.0, 8.0, cores}) {
         std::vector<double> p = P;
         p[6] = threads;
         const Piece many = run(p, {}, 0, 131072);
