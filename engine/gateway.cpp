@@ -1,6 +1,8 @@
 // photonsim: the native photon engine's MEX boundary.
 //   [counts, state, times, molecule] = photonsim (P, M, state, first, steps, grid)
 //   [..., open, next] = photonsim (P, M, state, first, steps, grid, O, open, next)
+//   with a last argument GRAPHS (the species' states), two outputs more:
+//   each photon's state and the changes of state.
 //   normals = photonsim (seed, count)
 // photonsim.m documents the arguments; velquor_simulate calls it in pieces
 // of bounded work, so that an interrupt is heard between them. Everything
@@ -46,6 +48,9 @@ std::vector<engine::Tally> tallies;
 std::vector<engine::MoleculeState> states;
 std::vector<engine::Molecule> molecules;
 std::vector<engine::Photon> merged;
+std::vector<engine::Event> mergedEvents;
+std::vector<engine::Event> entries;  // the molecules that start or arrive in a call
+std::vector<engine::StateGraph> graphs;
 // Per molecule of the call: the step it starts at, whether it enters
 // then, the open species it belongs to (-1: none), and the step it left.
 struct Task {
@@ -64,6 +69,9 @@ void releaseWorkspace() {
     std::vector<engine::MoleculeState>().swap(states);
     std::vector<engine::Molecule>().swap(molecules);
     std::vector<engine::Photon>().swap(merged);
+    std::vector<engine::Event>().swap(mergedEvents);
+    std::vector<engine::Event>().swap(entries);
+    std::vector<engine::StateGraph>().swap(graphs);
     std::vector<Task>().swap(tasks);
 }
 
@@ -109,8 +117,8 @@ int readExperiment(const mxArray *a, engine::Experiment *ex) {
     if (!whole(p[4], 1, 2147483647.0)) fail("photonsim: BinSteps must be a whole number from 1.");
     if (!(p[5] == 1 || p[5] == 2)) fail("photonsim: there are 1 or 2 channels.");
     if (!whole(p[6], 1, kMaxThreads)) fail("photonsim: Threads must be a whole number from 1 to 1024.");
-    if (!(p[7] == 1 || p[7] == 2 || p[7] == 3)) fail("photonsim: the profile kind must be 1, 2 or 3.");
-    if (p[7] != 3 && !(p[8] >= 1e-9 && p[8] <= 1e9)) fail("photonsim: W0 must lie in [1e-9, 1e9].");
+    if (!(p[7] == 1 || p[7] == 2 || p[7] == 3 || p[7] == 4)) fail("photonsim: the profile kind must be 1, 2, 3 or 4.");
+    if ((p[7] == 1 || p[7] == 2) && !(p[8] >= 1e-9 && p[8] <= 1e9)) fail("photonsim: W0 must lie in [1e-9, 1e9].");
     if (p[7] == 1 && !(p[9] >= 1e-9)) fail("photonsim: Z0 must be at least 1e-9.");
     if (!(p[10] == 0 || p[10] == 1)) fail("photonsim: the times flag must be 0 or 1.");
     ex->seed = static_cast<uint32_t>(p[0]);
@@ -120,7 +128,7 @@ int readExperiment(const mxArray *a, engine::Experiment *ex) {
     ex->binSteps = static_cast<int64_t>(p[4]);
     ex->channels = static_cast<int>(p[5]);
     ex->profile.kind = static_cast<int>(p[7]);
-    if (ex->profile.kind != engine::kGrid) {
+    if (ex->profile.kind == engine::kGaussian3d || ex->profile.kind == engine::kGaussian2d) {
         ex->profile.a = 2.0 / (p[8] * p[8]);
         ex->profile.c = ex->profile.kind == engine::kGaussian3d ? 2.0 / (p[9] * p[9]) : 0.0;
     }
@@ -128,11 +136,19 @@ int readExperiment(const mxArray *a, engine::Experiment *ex) {
     return static_cast<int>(p[6]);
 }
 
-// M = one row a molecule: [index D B E]; index 0 (the background) stays put.
-int64_t checkMolecules(const mxArray *a) {
+// The graph column of M or O (column `col` of `rows`): 0 none, else 1 ..
+// the number of graphs.
+bool goodGraph(const double *v, int64_t rows, int64_t cols, int64_t i, int64_t col) {
+    if (cols <= col) return true;
+    return whole(v[i + col * rows], 0, static_cast<double>(graphs.size()));
+}
+
+// M = one row a molecule: [index D B E], with graphs [index D B E graph];
+// index 0 (the background) stays put and has no states.
+int64_t checkMolecules(const mxArray *a, bool withGraphs, int64_t *columns) {
     int64_t rows, cols;
-    if (!matrixShape(a, &rows, &cols) || !(cols == 4 || rows == 0)) {
-        fail("photonsim: M must be a real double matrix of 4 columns [index D B E].");
+    if (!matrixShape(a, &rows, &cols) || !(cols == 4 || (withGraphs && cols == 5) || rows == 0)) {
+        fail("photonsim: M must be a real double matrix of 4 columns [index D B E] (5 with graphs).");
     }
     const double *m = valuesOf(a);
     for (int64_t i = 0; i < rows; ++i) {
@@ -141,23 +157,132 @@ int64_t checkMolecules(const mxArray *a) {
             !(e >= 0 && e <= 1)) {
             fail("photonsim: each row of M needs a whole index in [0, 2^32), D >= 0, B >= 0 finite, E in [0, 1].");
         }
+        if (!goodGraph(m, rows, cols, i, 4) || (cols == 5 && index == 0 && m[i + 4 * rows] != 0)) {
+            fail("photonsim: a graph of M must be 0 or the number of one of GRAPHS (0 for the background).");
+        }
     }
+    *columns = cols;
     return rows;
 }
 
-// The state: [] at the start of the run, else 4 x molecules [x y z threshold].
-bool checkState(const mxArray *a, int64_t count, const engine::Experiment &ex) {
+// GRAPHS: a cell of the species' states, each n x (2n + 4) [K Kx B E D
+// start] (n <= 64 states; rates in 1/s, non-negative and finite with a
+// zero diagonal; B >= 0 at W = 1; E in [0, 1]; D >= 0; start
+// probabilities >= 0 summing to 1), made per step of dt.
+void readGraphs(const mxArray *a, const engine::Experiment &ex) {
+    if (!mxIsCell(a) || mxGetNumberOfElements(a) > 256) fail("photonsim: GRAPHS must be a cell of at most 256 graphs.");
+    const size_t count = mxGetNumberOfElements(a);
+    std::vector<engine::StateGraph> made;
+    try {
+        made.resize(count);
+    } catch (const std::bad_alloc &) {
+        fail("photonsim: out of memory.");
+    }
+    const char *bad = "photonsim: each graph must be n x (2n+4) [K Kx B E D start], 1 <= n <= 64: rates >= 0 finite "
+                      "with a zero diagonal, B >= 0 finite, E in [0, 1], D >= 0 finite, start >= 0 summing to 1.";
+    const double dt = ex.step;
+    for (size_t c = 0; c < count; ++c) {
+        const mxArray *e = mxGetCell_730(a, c);
+        int64_t n, cols;
+        if (!e || !matrixShape(e, &n, &cols) || n < 1 || n > engine::kMaxStates || cols != 2 * n + 4) fail(bad);
+        const double *v = valuesOf(e);
+        auto at = [&](int64_t i, int64_t j) { return v[i + j * n]; };
+        engine::StateGraph &g = made[c];
+        g.n = static_cast<int>(n);
+        try {
+            g.k.assign(n * n, 0.0);
+            g.kx.assign(n * n, 0.0);
+            for (auto *w : {&g.exitK, &g.exitKx, &g.rate, &g.efficiency, &g.sigma, &g.start}) w->reserve(n);
+        } catch (const std::bad_alloc &) {
+            fail("photonsim: out of memory.");
+        }
+        double total = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            for (int64_t j = 0; j < n; ++j) {
+                const double k = at(i, j), kx = at(i, n + j);
+                if (!(k >= 0 && k < HUGE_VAL && kx >= 0 && kx < HUGE_VAL) || (i == j && (k != 0 || kx != 0))) fail(bad);
+                g.k[i * n + j] = k * dt;
+                g.kx[i * n + j] = kx * dt;
+            }
+            const double b = at(i, 2 * n), eff = at(i, 2 * n + 1), d = at(i, 2 * n + 2), p = at(i, 2 * n + 3);
+            if (!(b >= 0 && b < HUGE_VAL) || !(eff >= 0 && eff <= 1) || !(d >= 0 && d < HUGE_VAL) ||
+                !(p >= 0 && p <= 1)) {
+                fail(bad);
+            }
+            double exitK = 0, exitKx = 0;
+            for (int64_t j = 0; j < n; ++j) {
+                exitK += g.k[i * n + j];
+                exitKx += g.kx[i * n + j];
+            }
+            if (!(exitK + exitKx < HUGE_VAL)) fail(bad);
+            g.exitK.push_back(exitK);
+            g.exitKx.push_back(exitKx);
+            g.rate.push_back(b * dt);
+            g.efficiency.push_back(eff);
+            g.sigma.push_back(sqrt(2.0 * d * dt));
+            total += p;
+            g.start.push_back(total);
+        }
+        if (!(fabs(total - 1) <= 1e-9)) fail(bad);
+        for (int64_t i = 0; i < n; ++i) g.start[i] /= total;
+        g.start[n - 1] = 1.0;  // a uniform below 1 always finds a state
+        for (int64_t i = 1; i < n; ++i) g.oneSigma = g.oneSigma && g.sigma[i] == g.sigma[0];
+    }
+    graphs.swap(made);
+}
+
+// The highest rates of a graph (per step, at W = 1, W <= 1): the photons
+// and the changes of state it may make per step.
+double graphPhotonsPerStep(const engine::StateGraph &g) {
+    double most = 0;
+    for (int i = 0; i < g.n; ++i) most = g.rate[i] > most ? g.rate[i] : most;
+    return most;
+}
+double graphChangesPerStep(const engine::StateGraph &g) {
+    double most = 0;
+    for (int i = 0; i < g.n; ++i) most = g.exitK[i] + g.exitKx[i] > most ? g.exitK[i] + g.exitKx[i] : most;
+    return most;
+}
+double graphSigma(const engine::StateGraph &g) {
+    double most = 0;
+    for (int i = 0; i < g.n; ++i) most = g.sigma[i] > most ? g.sigma[i] : most;
+    return most;
+}
+
+// A molecule's state and its threshold (rows 5 and 6 of a state with
+// graphs): the state 1 .. n of its graph (0 without one), the threshold
+// positive.
+bool goodSwitch(const double *v, double graph) {
+    const double n = graph > 0 ? graphs[static_cast<size_t>(graph) - 1].n : 0;
+    return (graph > 0 ? whole(v[0], 1, n) : v[0] == 0) && v[1] > 0 && v[1] < HUGE_VAL;
+}
+
+// The state: [] at the start of the run, else 4 x molecules [x y z
+// threshold] (with graphs 6 x molecules, [... state stateThreshold]).
+bool checkState(const mxArray *a, int64_t count, const engine::Experiment &ex, bool withGraphs,
+                const mxArray *m) {
     int64_t rows, cols;
     if (!matrixShape(a, &rows, &cols)) fail("photonsim: the state must be a real double matrix.");
     if (rows * cols == 0) return false;
-    if (rows != 4 || cols != count) fail("photonsim: the state must be 4 x molecules, or [] at the start.");
+    const int64_t want = withGraphs ? 6 : 4;
+    if (rows != want || cols != count) {
+        fail(withGraphs ? "photonsim: the state must be 6 x molecules, or [] at the start."
+                        : "photonsim: the state must be 4 x molecules, or [] at the start.");
+    }
     const double *s = valuesOf(a);
+    const double *mv = valuesOf(m);
+    int64_t mrows = 0, mcols = 0;
+    matrixShape(m, &mrows, &mcols);
     const double slack = 1 + 0x1p-40;
     for (int64_t j = 0; j < cols; ++j) {
-        const double x = s[4 * j], y = s[4 * j + 1], z = s[4 * j + 2], t = s[4 * j + 3];
+        const double *v = s + want * j;
+        const double x = v[0], y = v[1], z = v[2], t = v[3];
         if (!(x * x + y * y <= ex.radius * ex.radius * slack && fabs(z) <= 0.5 * ex.length * slack) ||
             !(t > 0 && t < HUGE_VAL)) {
             fail("photonsim: a state lies outside the cylinder or has no positive threshold.");
+        }
+        if (withGraphs && !goodSwitch(v + 4, mcols == 5 ? mv[j + 4 * mrows] : 0)) {
+            fail("photonsim: a state's state is not one of its graph's, or its threshold is not positive.");
         }
     }
     return true;
@@ -185,11 +310,13 @@ void checkGrid(const mxArray *a, engine::Profile *p) {
     p->grid = v;
 }
 
-// O = one row an open species: [D B E c], c in molecules/um^3.
-int64_t checkOpenSpecies(const mxArray *a) {
+// O = one row an open species: [D B E c], c in molecules/um^3 (with
+// graphs [D B E c graph]).
+int64_t checkOpenSpecies(const mxArray *a, bool withGraphs) {
     int64_t rows, cols;
-    if (!matrixShape(a, &rows, &cols) || !(cols == 4 || rows == 0) || rows > kMaxOpenSpecies) {
-        fail("photonsim: O must be a real double matrix of 4 columns [D B E c], 64 rows at most.");
+    if (!matrixShape(a, &rows, &cols) || !(cols == 4 || (withGraphs && cols == 5) || rows == 0) ||
+        rows > kMaxOpenSpecies) {
+        fail("photonsim: O must be a real double matrix of 4 columns [D B E c] (5 with graphs), 64 rows at most.");
     }
     const double *o = valuesOf(a);
     for (int64_t i = 0; i < rows; ++i) {
@@ -197,26 +324,38 @@ int64_t checkOpenSpecies(const mxArray *a) {
         if (!positiveFinite(d) || !(b >= 0 && b < HUGE_VAL) || !(e >= 0 && e <= 1) || !positiveFinite(c)) {
             fail("photonsim: each row of O needs D > 0, B >= 0 finite, E in [0, 1], c > 0 finite.");
         }
+        if (!goodGraph(o, rows, cols, i, 4)) fail("photonsim: a graph of O must be 0 or the number of one of GRAPHS.");
     }
     return rows;
 }
 
-// The open molecules: 6 x n [x y z threshold number row], [] at the start.
-int64_t checkOpenState(const mxArray *a, int64_t species, bool start, const engine::Experiment &ex) {
+// The open molecules: 6 x n [x y z threshold number row], [] at the start
+// (with graphs 8 x n, [... state stateThreshold]).
+int64_t checkOpenState(const mxArray *a, const mxArray *o, int64_t species, bool start,
+                       const engine::Experiment &ex, bool withGraphs) {
     int64_t rows, cols;
     if (!matrixShape(a, &rows, &cols)) fail("photonsim: the open state must be a real double matrix.");
     if (rows * cols == 0) return 0;
     if (start) fail("photonsim: the open state is [] at the start (FIRST = 0).");
-    if (rows != 6) fail("photonsim: the open state must be 6 x molecules.");
+    const int64_t want = withGraphs ? 8 : 6;
+    if (rows != want) {
+        fail(withGraphs ? "photonsim: the open state must be 8 x molecules." : "photonsim: the open state must be 6 x molecules.");
+    }
     const double *s = valuesOf(a);
+    const double *ov = valuesOf(o);
+    int64_t orows = 0, ocols = 0;
+    matrixShape(o, &orows, &ocols);
     const double slack = 1 + 0x1p-40;
     for (int64_t j = 0; j < cols; ++j) {
-        const double *v = s + 6 * j;
+        const double *v = s + want * j;
         if (!(v[0] * v[0] + v[1] * v[1] <= ex.radius * ex.radius * slack &&
               fabs(v[2]) <= 0.5 * ex.length * slack) ||
             !(v[3] > 0 && v[3] < HUGE_VAL) || !whole(v[4], 1, kMaxNumber) ||
             !whole(v[5], 0, static_cast<double>(species - 1))) {
             fail("photonsim: an open molecule lies outside, has no positive threshold, or a bad number or row.");
+        }
+        if (withGraphs && !goodSwitch(v + 6, ocols == 5 ? ov[static_cast<int64_t>(v[5]) + 4 * orows] : 0)) {
+            fail("photonsim: an open molecule's state is not one of its graph's, or its threshold is not positive.");
         }
     }
     return cols;
@@ -260,10 +399,14 @@ void addOpen(const engine::Experiment &ex, int64_t row, uint32_t number, const d
              int64_t from, bool arrives) {
     engine::Molecule m = openSpecies[row].molecule;
     m.index = number;
-    engine::MoleculeState s = engine::startState(ex, m);  // its first threshold
+    engine::MoleculeState s = engine::startState(ex, m);  // its first thresholds and state
     s.x = xyz[0];
     s.y = xyz[1];
     s.z = xyz[2];
+    if (m.graph && ex.events) {
+        entries.push_back(engine::Event{static_cast<double>(from) * ex.step, m.index, 0,
+                                        static_cast<uint32_t>(s.state + 1)});
+    }
     molecules.push_back(m);
     states.push_back(s);
     Task t;
@@ -320,9 +463,15 @@ void openArrivals(const engine::Experiment &ex, int64_t first, int64_t steps, bo
 bool simulatePiece(const engine::Experiment &ex, int threads, int64_t first, int64_t steps,
                    bool started, double *next, int *usedThreads) {
     try {
+        entries.clear();
         if (!started) {
             for (size_t j = 0; j < molecules.size(); ++j) {
-                if (tasks[j].row < 0) states[j] = engine::startState(ex, molecules[j]);
+                if (tasks[j].row >= 0) continue;
+                states[j] = engine::startState(ex, molecules[j]);
+                if (molecules[j].graph && ex.events) {
+                    entries.push_back(engine::Event{0.0, molecules[j].index, 0,
+                                                    static_cast<uint32_t>(states[j].state + 1)});
+                }
             }
         }
         openArrivals(ex, first, steps, first == 0, next);
@@ -337,6 +486,7 @@ bool simulatePiece(const engine::Experiment &ex, int threads, int64_t first, int
             t.bins = bins;
             t.counts.assign(static_cast<size_t>(bins * ex.channels), 0.0);
             t.photons.clear();
+            t.events.clear();
         }
         std::atomic<bool> ranOut{false};
         engine::runOnThreads(threads, count, [&](int64_t j, int w) {
@@ -355,6 +505,11 @@ bool simulatePiece(const engine::Experiment &ex, int threads, int64_t first, int
             merged.insert(merged.end(), tallies[w].photons.begin(), tallies[w].photons.end());
         }
         std::sort(merged.begin(), merged.end(), engine::photonBefore);
+        mergedEvents.assign(entries.begin(), entries.end());
+        for (int w = 0; w < threads; ++w) {
+            mergedEvents.insert(mergedEvents.end(), tallies[w].events.begin(), tallies[w].events.end());
+        }
+        std::stable_sort(mergedEvents.begin(), mergedEvents.end(), engine::eventBefore);
         return true;
     } catch (const std::bad_alloc &) {
         return false;
@@ -368,8 +523,11 @@ constexpr size_t kKeptPhotons = size_t{1} << 20;
 void trimWorkspace() {
     for (engine::Tally &t : tallies) {
         if (t.photons.capacity() > kKeptPhotons) std::vector<engine::Photon>().swap(t.photons);
+        if (t.events.capacity() > kKeptPhotons) std::vector<engine::Event>().swap(t.events);
     }
     if (merged.capacity() > kKeptPhotons) std::vector<engine::Photon>().swap(merged);
+    if (mergedEvents.capacity() > kKeptPhotons) std::vector<engine::Event>().swap(mergedEvents);
+    if (entries.capacity() > kKeptPhotons) std::vector<engine::Event>().swap(entries);
 }
 
 }  // namespace
@@ -381,14 +539,21 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
         restoreFpuState(&callerFpu);
         return;
     }
-    if (nrhs != 6 && nrhs != 9) {
-        fail("photonsim: expected (P, M, state, first, steps, grid[, O, open, next]) or (seed, count).");
+    if (nrhs < 6 || nrhs > 10 || nrhs == 8) {
+        fail("photonsim: expected (P, M, state, first, steps, grid[, O, open, next][, graphs]) or (seed, count).");
     }
-    if (nlhs > (nrhs == 9 ? 6 : 4)) fail("photonsim: too many outputs.");
+    const bool withGraphs = nrhs == 7 || nrhs == 10;
+    const bool withOpen = nrhs >= 9;
+    const int photonStatesOut = withOpen ? 6 : 4;  // where the outputs of states begin
+    if (nlhs > photonStatesOut + (withGraphs ? 2 : 0)) fail("photonsim: too many outputs.");
     engine::Experiment ex;
     int threads = readExperiment(prhs[0], &ex);
-    const int64_t count = checkMolecules(prhs[1]);
-    const bool started = checkState(prhs[2], count, ex);
+    ex.events = withGraphs && nlhs > photonStatesOut + 1;
+    graphs.clear();
+    if (withGraphs) readGraphs(prhs[nrhs - 1], ex);
+    int64_t mColumns = 4;
+    const int64_t count = checkMolecules(prhs[1], withGraphs, &mColumns);
+    const bool started = checkState(prhs[2], count, ex, withGraphs, prhs[1]);
     const double first = scalarArg(prhs[3], "photonsim: FIRST must be a real double scalar.");
     const double steps = scalarArg(prhs[4], "photonsim: STEPS must be a real double scalar.");
     if (!whole(first, 0, 0x1p46) || fmod(first, static_cast<double>(kBlockSteps)) != 0) {
@@ -401,9 +566,12 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
     checkGrid(prhs[5], &ex.profile);
     int64_t openRows = 0, alive = 0;
     double next = 1;
-    if (nrhs == 9) {
-        openRows = checkOpenSpecies(prhs[6]);
-        alive = checkOpenState(prhs[7], openRows, first == 0, ex);
+    int64_t oColumns = 4;
+    if (withOpen) {
+        openRows = checkOpenSpecies(prhs[6], withGraphs);
+        int64_t ignored;
+        matrixShape(prhs[6], &ignored, &oColumns);
+        alive = checkOpenState(prhs[7], prhs[6], openRows, first == 0, ex, withGraphs);
         next = scalarArg(prhs[8], "photonsim: NEXT must be a real double scalar.");
         if (!whole(next, 1, kMaxNumber)) fail("photonsim: NEXT must be a whole number from 1.");
     }
@@ -411,29 +579,44 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
     // Bounds on what a call may make, from the sizes alone: sigma within
     // 1000 times the cylinder (beyond, no walk is left, and an open volume's
     // entry points would take long to draw), at most 2^22 open molecules
-    // made (some 100 bytes each) and 2^27 photons expected (W <= 1).
+    // made (some 100 bytes each) and 2^27 photons expected (W <= 1), as
+    // many changes of state. A molecule with states walks, shines and
+    // switches by its graph (its D and B in M are not used).
     const double longest = 1000.0 * (ex.radius > ex.length ? ex.radius : ex.length);
     const double *m = valuesOf(prhs[1]);
-    double most = 0;
+    auto graphOf = [](const double *v, int64_t rows, int64_t cols, int64_t i) -> const engine::StateGraph * {
+        if (cols < 5 || v[i + 4 * rows] == 0) return nullptr;
+        return &graphs[static_cast<size_t>(v[i + 4 * rows]) - 1];
+    };
+    double most = 0, changes = 0;
     for (int64_t j = 0; j < count; ++j) {
-        if (!(sqrt(2.0 * m[j + count] * ex.step) <= longest)) fail(kTooLongSteps);
-        most += m[j + 2 * count] * ex.step * steps;
+        const engine::StateGraph *g = graphOf(m, count, mColumns, j);
+        const double sigma = g ? graphSigma(*g) : sqrt(2.0 * m[j + count] * ex.step);
+        if (!(sigma <= longest)) fail(kTooLongSteps);
+        most += (g ? graphPhotonsPerStep(*g) : m[j + 2 * count] * ex.step) * steps;
+        changes += g ? graphChangesPerStep(*g) * steps : 0.0;
     }
     InflowPlan plans[kMaxOpenSpecies];
-    if (nrhs == 9) {
+    if (withOpen) {
         const double *o = valuesOf(prhs[6]);
         for (int64_t r = 0; r < openRows; ++r) {
+            const engine::StateGraph *g = graphOf(o, openRows, oColumns, r);
             const double sigma = sqrt(2.0 * o[r] * ex.step);
-            if (!(sigma <= longest)) fail(kTooLongSteps);
+            if (!(sigma <= longest) || (g && !(graphSigma(*g) <= longest))) fail(kTooLongSteps);
             plans[r] = planInflow(ex.radius, ex.length, sigma, o[r + 3 * openRows]);
             const double mean = startMean(plans[r]), inflow = inflowPerStep(plans[r]);
             if (!((first == 0 ? mean : 0.0) + inflow * steps <= kMaxOpenPerCall)) {
                 fail("photonsim: the open volume would make more than 2^22 molecules in one call.");
             }
-            most += o[r + openRows] * ex.step * steps * (mean + inflow);
+            const double b = g ? graphPhotonsPerStep(*g) : o[r + openRows] * ex.step;
+            most += b * steps * (mean + inflow);
+            changes += g ? graphChangesPerStep(*g) * steps * (mean + inflow) : 0.0;
         }
     }
     if (!(most <= kMaxPhotonsPerCall)) fail("photonsim: the call would make more than 2^27 photons: take fewer steps.");
+    if (!(changes <= kMaxPhotonsPerCall)) {
+        fail("photonsim: the call would make more than 2^27 changes of state: take fewer steps.");
+    }
 
     // Checked: from here on only the host's allocations can fail.
     if (!registered) {
@@ -462,27 +645,45 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
         mol.sigma = mol.walks ? sqrt(2.0 * m[j + count] * ex.step) : 0.0;
         mol.rate = m[j + 2 * count] * ex.step;
         mol.efficiency = m[j + 3 * count];
-        if (started) states[j] = engine::MoleculeState{s[4 * j], s[4 * j + 1], s[4 * j + 2], s[4 * j + 3]};
+        mol.graph = mol.walks ? graphOf(m, count, mColumns, j) : nullptr;
+        if (mol.graph) mol.sigma = mol.graph->sigma[0];
+        if (started) {
+            const int64_t r = withGraphs ? 6 : 4;
+            const double *v = s + r * j;
+            states[j] = engine::MoleculeState{v[0], v[1], v[2], v[3]};
+            if (mol.graph) {
+                states[j].state = static_cast<int>(v[4]) - 1;
+                states[j].stateThreshold = v[5];
+            }
+        }
         tasks[j].from = static_cast<int64_t>(first);
     }
-    if (nrhs == 9) {
+    if (withOpen) {
         const double *o = valuesOf(prhs[6]);
         for (int64_t r = 0; r < openRows; ++r) {
             engine::Molecule &mol = openSpecies[r].molecule;
+            mol = engine::Molecule();
             mol.sigma = sqrt(2.0 * o[r] * ex.step);
             mol.rate = o[r + openRows] * ex.step;
             mol.efficiency = o[r + 2 * openRows];
             mol.open = true;
+            mol.graph = graphOf(o, openRows, oColumns, r);
+            if (mol.graph) mol.sigma = mol.graph->sigma[0];
             openSpecies[r].plan = plans[r];
         }
         const double *v = valuesOf(prhs[7]);
+        const int64_t width = withGraphs ? 8 : 6;
         for (int64_t j = 0; j < alive; ++j) {
-            const double *q = v + 6 * j;
+            const double *q = v + width * j;
             const int64_t row = static_cast<int64_t>(q[5]);
             engine::Molecule mol = openSpecies[row].molecule;
             mol.index = static_cast<uint32_t>(q[4]);
             molecules[count + j] = mol;
             states[count + j] = engine::MoleculeState{q[0], q[1], q[2], q[3]};
+            if (mol.graph) {
+                states[count + j].state = static_cast<int>(q[6]) - 1;
+                states[count + j].stateThreshold = q[7];
+            }
             tasks[count + j].from = static_cast<int64_t>(first);
             tasks[count + j].row = row;
         }
@@ -506,14 +707,20 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
         for (size_t i = 0; i < c.size(); ++i) counts[i] += c[i];
     }
     if (nlhs > 1) {
-        plhs[1] = mxCreateDoubleMatrix_730(4, static_cast<size_t>(count), mxREAL);
+        const size_t r = withGraphs ? 6 : 4;
+        plhs[1] = mxCreateDoubleMatrix_730(r, static_cast<size_t>(count), mxREAL);
         double *out = static_cast<double *>(mxGetData(plhs[1]));
         for (int64_t j = 0; j < count; ++j) {
             const engine::MoleculeState &st = states[j];
-            out[4 * j] = st.x;
-            out[4 * j + 1] = st.y;
-            out[4 * j + 2] = st.z;
-            out[4 * j + 3] = st.threshold;
+            double *v = out + r * j;
+            v[0] = st.x;
+            v[1] = st.y;
+            v[2] = st.z;
+            v[3] = st.threshold;
+            if (withGraphs) {
+                v[4] = molecules[j].graph ? st.state + 1 : 0;
+                v[5] = molecules[j].graph ? st.stateThreshold : 1;
+            }
         }
     }
     if (nlhs > 2) {
@@ -526,23 +733,44 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
         double *mo = static_cast<double *>(mxGetData(plhs[3]));
         for (size_t i = 0; i < merged.size(); ++i) mo[i] = merged[i].molecule;
     }
-    if (nlhs > 4) {
+    if (withOpen && nlhs > 4) {
         // The open molecules still in the cylinder, in the order of the call.
         size_t kept = 0;
         for (size_t j = static_cast<size_t>(count); j < tasks.size(); ++j) kept += tasks[j].left < 0;
-        plhs[4] = mxCreateDoubleMatrix_730(6, kept, mxREAL);
+        const int width = withGraphs ? 8 : 6;
+        plhs[4] = mxCreateDoubleMatrix_730(width, kept, mxREAL);
         double *out = static_cast<double *>(mxGetData(plhs[4]));
         for (size_t j = static_cast<size_t>(count); j < tasks.size(); ++j) {
             if (tasks[j].left >= 0) continue;
             const engine::MoleculeState &st = states[j];
-            const double row[6] = {st.x, st.y, st.z, st.threshold, static_cast<double>(molecules[j].index),
-                                   static_cast<double>(tasks[j].row)};
-            for (int i = 0; i < 6; ++i) *out++ = row[i];
+            const bool g = molecules[j].graph != nullptr;
+            const double row[8] = {st.x, st.y, st.z, st.threshold, static_cast<double>(molecules[j].index),
+                                   static_cast<double>(tasks[j].row), g ? st.state + 1.0 : 0.0,
+                                   g ? st.stateThreshold : 1.0};
+            for (int i = 0; i < width; ++i) *out++ = row[i];
         }
     }
-    if (nlhs > 5) {
+    if (withOpen && nlhs > 5) {
         plhs[5] = mxCreateDoubleMatrix_730(1, 1, mxREAL);
         *static_cast<double *>(mxGetData(plhs[5])) = next;
+    }
+    if (nlhs > photonStatesOut) {
+        // Each photon's state, 1-based (0 for the background), as the times.
+        plhs[photonStatesOut] = column(merged.size());
+        double *st = static_cast<double *>(mxGetData(plhs[photonStatesOut]));
+        for (size_t i = 0; i < merged.size(); ++i) st[i] = merged[i].state;
+    }
+    if (nlhs > photonStatesOut + 1) {
+        // The changes of state, one a row: [time molecule from to].
+        const size_t n = mergedEvents.size();
+        plhs[photonStatesOut + 1] = mxCreateDoubleMatrix_730(n, 4, mxREAL);
+        double *ev = static_cast<double *>(mxGetData(plhs[photonStatesOut + 1]));
+        for (size_t i = 0; i < n; ++i) {
+            ev[i] = mergedEvents[i].time;
+            ev[i + n] = mergedEvents[i].molecule;
+            ev[i + 2 * n] = mergedEvents[i].from;
+            ev[i + 3 * n] = mergedEvents[i].to;
+        }
     }
     trimWorkspace();
     restoreFpuState(&callerFpu);

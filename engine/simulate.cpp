@@ -87,9 +87,72 @@ inline void photonsOfStep(const Experiment &ex, const Molecule &m, EventStream &
     photonsOfSegment(ex, e, events, s, step, 0.0, 1.0, a, t);
 }
 
+// A state drawn from the cumulative start probabilities by a uniform.
+inline int drawnState(const StateGraph &g, double u) {
+    int i = 0;
+    while (i < g.n - 1 && !(u < g.start[i])) ++i;
+    return i;
+}
+
+// A molecule that enters (or re-enters) is a new one: its state is drawn
+// afresh, at the start of the step in which it is there.
+inline void enterState(const Experiment &ex, const Molecule &m, EventStream &states,
+                       MoleculeState &s, int64_t step, Tally &t) {
+    s.state = drawnState(*m.graph, states.uniform());
+    s.stateThreshold = states.exponential();
+    if (ex.events) {
+        t.events.push_back(Event{static_cast<double>(step) * ex.step, m.index, 0,
+                                 static_cast<uint32_t>(s.state + 1)});
+    }
+}
+
+// One step of a molecule with states at the excitation w: the exit rate
+// of the current state uses up its threshold, and where it crosses, the
+// molecule changes state at that fraction of the step, to j with the share
+// K(i,j) + w Kx(i,j) of the exit rate (competing exponentials); between
+// changes, the photons of each piece at that state's rate and channel law.
+// Exact for any rate times dt.
+inline void statesOfStep(const Experiment &ex, const Molecule &m, EventStream &events,
+                         EventStream &states, MoleculeState &s, int64_t step, double w, Tally &t) {
+    const StateGraph &g = *m.graph;
+    double from = 0;
+    for (;;) {
+        const int i = s.state;
+        const double exit = g.exitK[i] + w * g.exitKx[i];
+        const double left = exit * (1.0 - from);
+        const Emitter e{m.index, static_cast<uint32_t>(i + 1), g.efficiency[i]};
+        if (s.stateThreshold > left) {
+            s.stateThreshold -= left;
+            photonsOfSegment(ex, e, events, s, step, from, 1.0, g.rate[i] * w * (1.0 - from), t);
+            return;
+        }
+        double to = from + s.stateThreshold / exit;
+        to = to < 1.0 ? to : 1.0;
+        photonsOfSegment(ex, e, events, s, step, from, to, g.rate[i] * w * (to - from), t);
+        double u = states.uniform() * exit;
+        const double *k = &g.k[static_cast<size_t>(i) * g.n], *kx = &g.kx[static_cast<size_t>(i) * g.n];
+        int j = -1;
+        for (int c = 0; c < g.n; ++c) {
+            const double r = k[c] + w * kx[c];
+            if (c == i || !(r > 0)) continue;
+            j = c;  // the last way out, should rounding leave u above all
+            u -= r;
+            if (u < 0) break;
+        }
+        if (ex.events) {
+            t.events.push_back(Event{(static_cast<double>(step) + to) * ex.step, m.index,
+                                     static_cast<uint32_t>(i + 1), static_cast<uint32_t>(j + 1)});
+        }
+        s.state = j;
+        s.stateThreshold = states.exponential();
+        from = to;
+    }
+}
+
 }  // namespace
 
 double profileAt(const Profile &p, double radius, double length, double x, double y, double z) {
+    if (p.kind == kUniform) return 1.0;
     if (p.kind != kGrid) return expOf(-(p.a * (x * x + y * y) + p.c * (z * z)));
     // Grid coordinates, clamped to the grid (a point on the surface may
     // lie a rounding outside it).
@@ -132,6 +195,11 @@ MoleculeState startState(const Experiment &ex, const Molecule &m) {
         s.z = (uniformOf(b.w[0], b.w[1]) - 0.5) * ex.length;
     }
     s.threshold = -logOf(uniformOf(b.w[2], b.w[3]));
+    if (m.graph) {
+        const Bits128 c = philox(key, 2, 0, kStart);
+        s.state = drawnState(*m.graph, uniformOf(c.w[0], c.w[1]));
+        s.stateThreshold = -logOf(uniformOf(c.w[2], c.w[3]));
+    }
     return s;
 }
 
@@ -139,6 +207,10 @@ MoleculeState startState(const Experiment &ex, const Molecule &m) {
 void profileOfChunk(const Experiment &ex, const double *x, const double *y, const double *z,
                     int64_t n, double rate, double *a) {
     const Profile &p = ex.profile;
+    if (p.kind == kUniform) {
+        for (int64_t i = 0; i < n; ++i) a[i] = rate;
+        return;
+    }
     if (p.kind == kGrid) {
         for (int64_t i = 0; i < n; ++i) a[i] = rate * profileAt(p, ex.radius, ex.length, x[i], y[i], z[i]);
         return;
@@ -155,6 +227,7 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
     const double r2 = ex.radius * ex.radius, h = 0.5 * ex.length;
     double buffer[3 * kChunkSteps + 4];
     double px[kChunkSteps], py[kChunkSteps], pz[kChunkSteps], a[kChunkSteps];
+    int64_t entered[kChunkSteps];
     int64_t step = fromStep;
     // Chunks of normals: an open molecule near the surface is likely to
     // leave within a few steps, so its chunks start short and double (the
@@ -163,11 +236,18 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
     uint32_t block = static_cast<uint32_t>(step / kBlockSteps);
     EventStream events{key, block, kEvents};
     EventStream reentries{key, block, kReentry};
+    EventStream states{key, block, kStates};
+    // With states the profile gives W, and each state its own rate.
+    const double scale = m.graph ? 1.0 : m.rate;
     if (arrives && step < toStep) {
         // Entered during this step: it is where it entered at the step's end.
         double w;
-        profileOfChunk(ex, &s.x, &s.y, &s.z, 1, m.rate, &w);
-        photonsOfStep(ex, m, events, s, step, w, t);
+        profileOfChunk(ex, &s.x, &s.y, &s.z, 1, scale, &w);
+        if (m.graph) {
+            statesOfStep(ex, m, events, states, s, step, w, t);
+        } else {
+            photonsOfStep(ex, m, events, s, step, w, t);
+        }
         ++step;
     }
     while (step < toStep) {
@@ -175,6 +255,7 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
             block = static_cast<uint32_t>(step / kBlockSteps);
             events = EventStream{key, block, kEvents};
             reentries = EventStream{key, block, kReentry};
+            states = EventStream{key, block, kStates};
         }
         const int64_t blockEnd = (static_cast<int64_t>(block) + 1) * kBlockSteps;
         const int64_t stop = blockEnd < toStep ? blockEnd : toStep;
@@ -191,10 +272,34 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
             const int64_t pair = 3 * c / 2, skip = 3 * c - 2 * pair;
             walkNormals(key, block, static_cast<uint64_t>(pair), (skip + 3 * n + 1) / 2, buffer);
             const double *normals = buffer + skip;
+            if (m.graph && !m.graph->oneSigma) {
+                // States that diffuse differently: each step walks with the
+                // D of the state at its start, so state and walk go step by
+                // step.
+                int64_t i = 0;
+                for (; i < n; ++i) {
+                    const double sigma = m.graph->sigma[s.state];
+                    const double x = s.x + sigma * normals[3 * i], y = s.y + sigma * normals[3 * i + 1],
+                                 z = s.z + sigma * normals[3 * i + 2];
+                    s.x = x;
+                    s.y = y;
+                    s.z = z;
+                    if (x * x + y * y > r2 || fabs(z) > h) {
+                        if (m.open) return step + i;
+                        reenter(ex, reentries, s);
+                        enterState(ex, m, states, s, step + i, t);
+                    }
+                    const double w = profileAt(ex.profile, ex.radius, ex.length, s.x, s.y, s.z);
+                    statesOfStep(ex, m, events, states, s, step + i, w, t);
+                }
+                step += n;
+                continue;
+            }
             // The walk: a chain of additions, the test after each step.
             double x = s.x, y = s.y, z = s.z;
             const double sigma = m.sigma;
             int64_t i = 0;
+            int64_t entries = 0;  // the steps of re-entries, for the states
             bool left = false;
             for (; i < n; ++i) {
                 x += sigma * normals[3 * i];
@@ -209,6 +314,7 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
                     s.y = y;
                     s.z = z;
                     reenter(ex, reentries, s);
+                    entered[entries++] = i;
                     x = s.x;
                     y = s.y;
                     z = s.z;
@@ -220,13 +326,28 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
             s.x = x;
             s.y = y;
             s.z = z;
-            profileOfChunk(ex, px, py, pz, i, m.rate, a);
-            for (int64_t j = 0; j < i; ++j) photonsOfStep(ex, m, events, s, step + j, a[j], t);
+            profileOfChunk(ex, px, py, pz, i, scale, a);
+            if (m.graph) {
+                for (int64_t j = 0, e = 0; j < i; ++j) {
+                    if (e < entries && entered[e] == j) {
+                        enterState(ex, m, states, s, step + j, t);
+                        ++e;
+                    }
+                    statesOfStep(ex, m, events, states, s, step + j, a[j], t);
+                }
+            } else {
+                for (int64_t j = 0; j < i; ++j) photonsOfStep(ex, m, events, s, step + j, a[j], t);
+            }
             if (left) return step + i;
             step += n;
         }
     }
     return -1;
+}
+
+bool eventBefore(const Event &a, const Event &b) {
+    if (a.time != b.time) return a.time < b.time;
+    return a.molecule < b.molecule;
 }
 
 bool photonBefore(const Photon &a, const Photon &b) {

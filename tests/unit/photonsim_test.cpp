@@ -160,7 +160,7 @@ TEST_F(Photonsim, BadInputIsRefusedBeforeAnythingIsMade) {
         {with(5, 3), M, {}, 0, 10, "channels"},
         {with(6, 0), M, {}, 0, 10, "Threads"},
         {with(6, 1025), M, {}, 0, 10, "Threads"},
-        {with(7, 4), M, {}, 0, 10, "profile kind"},
+        {with(7, 5), M, {}, 0, 10, "profile kind"},
         {with(8, -1), M, {}, 0, 10, "W0"},
         {with(9, 0), M, {}, 0, 10, "Z0"},
         {with(10, 2), M, {}, 0, 10, "times flag"},
@@ -198,6 +198,166 @@ TEST_F(Photonsim, BadInputIsRefusedBeforeAnythingIsMade) {
         call(1, {emu::makeString("x"), emu::makeDouble(3)}),
     };
     for (const emu::CallResult &r : shapes) {
+        EXPECT_TRUE(r.failed);
+        EXPECT_EQ(r.error.rfind("photonsim: ", 0), 0u) << r.error;
+        EXPECT_FALSE(createsSomething(r)) << r.error;
+    }
+}
+
+// Molecules with states: two that switch between FRET states of one D at
+// k dt of 0.05 and 0.5, one whose states differ in D (walked step by
+// step) and bleaches, a molecule without states and the background. The
+// bits are those of one thread on any number of threads, and calls of
+// whole blocks continue each other, states and events included.
+class PhotonsimStates : public Photonsim {
+protected:
+    // [seed R H dt k channels threads kind w0 z0 times]; the walk is slow
+    // against the cylinder's size, so re-entries and switches both occur.
+    std::vector<double> Q = {5, 0.6, 1.5, 1e-5, 4, 2, 1, 1, 0.3, 0.9, 1};
+    // [index D B E graph]
+    std::vector<double> MS = {1, 2, 3, 4, 0, 50, 50, 50, 50, 0, 1e5, 1e5, 1e5, 1e5, 0,
+                              0.2, 0.2, 0.2, 0.2, 0.3, 1, 2, 3, 0, 0};
+    struct Run {
+        Piece piece;
+        std::vector<double> photonStates, events;
+    };
+
+    mxArray *graphCell() {
+        // n x (2n+4): [K Kx B E D start]
+        const std::vector<double> a = {0, 2e3, 3e3, 0, 0, 0, 0, 0, 2e5, 1e5, 0.1, 0.9, 60, 60, 0.4, 0.6};
+        const std::vector<double> b = {0, 2e4, 3e4, 0, 0, 0, 0, 0, 2e5, 1e5, 0.1, 0.9, 60, 60, 0.4, 0.6};
+        // Three states: bright, dark (light drives it there), bleached.
+        const std::vector<double> c = {0, 5e3, 0, 0, 0, 0, 0, 0, 0,      // K: dark to bright
+                                       0, 0, 0, 4e4, 0, 0, 2e3, 0, 0,    // Kx: to dark, bleached
+                                       3e5, 0, 0, 0.5, 0.5, 0.5, 200, 20, 100, 1, 0, 0};
+        mxArray *cell = emu::makeCell({1, 3});
+        emu::setCell(cell, 0, doubles(a, {2, 8}));
+        emu::setCell(cell, 1, doubles(b, {2, 8}));
+        emu::setCell(cell, 2, doubles(c, {3, 10}));
+        return cell;
+    }
+
+    Run runStates(const std::vector<double> &p, const std::vector<double> &state, double first,
+                  double steps) {
+        const size_t rows = MS.size() / 5;
+        emu::CallResult r =
+            ok(6, {doubles(p, {1, p.size()}), doubles(MS, {rows, 5}),
+                   doubles(state, {state.empty() ? 0u : 6u, state.empty() ? 0u : rows}),
+                   emu::makeDouble(first), emu::makeDouble(steps), doubles({}, {0, 0}), graphCell()});
+        Run got;
+        if (r.failed) return got;
+        got.piece.counts = valuesOf(r.outputs[0]);
+        got.piece.state = valuesOf(r.outputs[1]);
+        got.piece.times = valuesOf(r.outputs[2]);
+        got.piece.molecule = valuesOf(r.outputs[3]);
+        got.photonStates = valuesOf(r.outputs[4]);
+        got.events = valuesOf(r.outputs[5]);
+        return got;
+    }
+};
+
+TEST_F(PhotonsimStates, SameBitsForAnyNumberOfThreads) {
+    const Run one = runStates(Q, {}, 0, 3 * 16384 + 7);
+    const double cores = std::max(1u, std::thread::hardware_concurrency());
+    for (double threads : {2.0, 3.0, 8.0, cores}) {
+        std::vector<double> q = Q;
+        q[6] = threads;
+        const Run many = runStates(q, {}, 0, 3 * 16384 + 7);
+        EXPECT_EQ(one.piece.counts, many.piece.counts) << threads;
+        EXPECT_EQ(one.piece.state, many.piece.state) << threads;
+        EXPECT_EQ(one.piece.times, many.piece.times) << threads;
+        EXPECT_EQ(one.piece.molecule, many.piece.molecule) << threads;
+        EXPECT_EQ(one.photonStates, many.photonStates) << threads;
+        EXPECT_EQ(one.events, many.events) << threads;
+    }
+    // Every photon's state is one its molecule has: 1..2 for molecules 1
+    // and 2, 1 for the bright state of molecule 3 (the dark and bleached
+    // ones give none), 1 for molecule 4, 0 for the background.
+    ASSERT_EQ(one.photonStates.size(), one.piece.times.size());
+    std::vector<int> seen(4 * 4, 0);
+    for (size_t i = 0; i < one.photonStates.size(); ++i) {
+        const int m = static_cast<int>(one.piece.molecule[i]), st = static_cast<int>(one.photonStates[i]);
+        ASSERT_TRUE(m >= 0 && m <= 4 && st >= 0 && st <= 3) << m << " " << st;
+        if (m == 0) EXPECT_EQ(st, 0);
+        if (m == 3 || m == 4) EXPECT_EQ(st, 1) << m;
+        if (m == 1 || m == 2) EXPECT_GE(st, 1);
+        if (m > 0 && m < 4) seen[4 * m + st]++;
+    }
+    EXPECT_GT(seen[4 * 1 + 1], 0);
+    EXPECT_GT(seen[4 * 1 + 2], 0);
+    EXPECT_GT(seen[4 * 2 + 2], 0);
+    // Events [time molecule from to], by time: the four starts at 0 (from
+    // 0), switches of molecules 1 to 3, each from the state the last event
+    // left it in, or from a fresh state after a re-entry (from 0).
+    const size_t n = one.events.size() / 4;
+    ASSERT_GT(n, 100u);
+    std::vector<int> now(5, -1), switches(5, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = one.events[i];
+        const int m = static_cast<int>(one.events[i + n]);
+        const int from = static_cast<int>(one.events[i + 2 * n]), to = static_cast<int>(one.events[i + 3 * n]);
+        if (i > 0) EXPECT_LE(one.events[i - 1], t);
+        ASSERT_TRUE(m >= 1 && m <= 3) << m;
+        EXPECT_NE(from, to);
+        if (from == 0) {
+            if (now[m] < 0) EXPECT_EQ(t, 0.0);
+        } else {
+            EXPECT_EQ(from, now[m]) << i;
+            switches[m]++;
+        }
+        now[m] = to;
+    }
+    EXPECT_GT(switches[1], 100);
+    EXPECT_GT(switches[2], switches[1] * 5);
+    EXPECT_EQ(one.piece.state[6 * 2 + 4], now[3]);  // the state handed on
+    EXPECT_EQ(one.piece.state[6 * 3 + 4], 0.0);     // none without a graph
+}
+
+TEST_F(PhotonsimStates, CallsOfWholeBlocksContinueEachOther) {
+    const Run whole = runStates(Q, {}, 0, 3 * 16384);
+    const Run a = runStates(Q, {}, 0, 16384);
+    const Run b = runStates(Q, a.piece.state, 16384, 2 * 16384);
+    ASSERT_EQ(a.piece.state.size(), 6u * 5u);
+    EXPECT_EQ(whole.piece.state, b.piece.state);
+    std::vector<double> times = a.piece.times, states = a.photonStates;
+    // Calls list their photons by channel, then time: compare the donor's
+    // and the acceptor's of both calls with the whole's.
+    std::vector<double> joined;
+    for (const Run *r : {&a, &b}) joined.insert(joined.end(), r->photonStates.begin(), r->photonStates.end());
+    std::vector<double> all = whole.photonStates;
+    std::sort(joined.begin(), joined.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(joined, all);
+    EXPECT_EQ(whole.events.size(), a.events.size() + b.events.size());
+    EXPECT_EQ(whole.piece.times.size(), a.piece.times.size() + b.piece.times.size());
+}
+
+TEST_F(PhotonsimStates, BadGraphsAreRefused) {
+    auto callWith = [&](mxArray *graphs, const std::vector<double> &m) {
+        return call(6, {doubles(Q, {1, Q.size()}), doubles(m, {m.size() / 5, 5}), doubles({}, {0, 0}),
+                        emu::makeDouble(0), emu::makeDouble(10), doubles({}, {0, 0}), graphs});
+    };
+    auto one = [&](const std::vector<double> &g, size_t n, size_t cols) {
+        mxArray *cell = emu::makeCell({1, 1});
+        emu::setCell(cell, 0, doubles(g, {n, cols}));
+        return cell;
+    };
+    const std::vector<double> m1 = {1, 50, 1e5, 0.2, 1};
+    const struct {
+        mxArray *graphs;
+        std::vector<double> m;
+    } cases[] = {
+        {one({1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0.5, 0.5}, 2, 8), m1},   // a diagonal
+        {one({0, 1, -1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0.5, 0.5}, 2, 8), m1},  // a negative rate
+        {one({0, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0.5, 0.6}, 2, 8), m1},   // start sums to 1.1
+        {one({0, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 2, 1, 1, 0.5, 0.5}, 2, 8), m1},   // E = 2
+        {one({0, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 1}, 2, 7), m1},             // a column short
+        {one({0, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0.5, 0.5}, 2, 8), {1, 50, 1e5, 0.2, 2}},  // no graph 2
+        {one({0, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0.5, 0.5}, 2, 8), {0, 0, 1e5, 0.2, 1}},   // background
+        {emu::makeDouble(1), m1},
+    };
+    for (const auto &c : cases) {
+        const emu::CallResult r = callWith(c.graphs, c.m);
         EXPECT_TRUE(r.failed);
         EXPECT_EQ(r.error.rfind("photonsim: ", 0), 0u) << r.error;
         EXPECT_FALSE(createsSomething(r)) << r.error;
