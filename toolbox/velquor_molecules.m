@@ -1,6 +1,6 @@
 % -*- texinfo -*-
 % @deftypefn  {} {@var{counts} =} velquor_molecules (@var{ex}, @var{molecules}, @var{seed})
-% @deftypefnx {} {[@var{counts}, @var{times}, @var{molecule}] =} velquor_molecules (@dots{}, @var{name}, @var{value}, @dots{})
+% @deftypefnx {} {[@var{counts}, @var{times}, @var{molecule}, @var{state}, @var{events}] =} velquor_molecules (@dots{}, @var{name}, @var{value}, @dots{})
 % Internal: photons of some of an experiment's molecules, the share of
 % the work that @code{velquor_simulate} hands to each process or server.
 % It is on the path only so that workers and servers find it by name; its
@@ -24,7 +24,11 @@
 % their expectations, at a uniform time within it, from a generator state
 % of its own, so that asking for the times leaves the counts unchanged.
 % @var{molecule} is a cell like @var{times}: the index of the molecule
-% that emitted each photon.
+% that emitted each photon; @var{state} another, the state it was in (1
+% for a species without states).  @var{events} (with @qcode{'Events'}
+% true, native engine) lists the changes of state of species with
+% states, [time molecule from to] a row, by time; from is 0 where a
+% molecule starts or re-enters the cylinder as a new one.
 %
 % With the native engine (the default) the molecules run in
 % @code{photonsim} instead, on threads of its own: each molecule's random
@@ -57,6 +61,8 @@
 % @item Progress
 % A function called as @code{progress (n)} after each piece with the n
 % steps it walked (default none).
+% @item Events
+% @code{true} to fill @var{events} (default @code{false}).
 % @end table
 %
 % @example
@@ -71,7 +77,7 @@
 % @seealso{velquor_simulate, velquor_seed}
 % @end deftypefn
 
-function [counts, times, molecule] = velquor_molecules (ex, molecules, seed, varargin)
+function [counts, times, molecule, state, events] = velquor_molecules (ex, molecules, seed, varargin)
   me = 'velquor_molecules';
   if (nargin < 3)
     error ('velquor:velquor_molecules:nargin', '%s: expected EX, MOLECULES and SEED', me);
@@ -79,7 +85,7 @@ function [counts, times, molecule] = velquor_molecules (ex, molecules, seed, var
   ex = check_experiment (ex, me);
   opt = parse_options (me, struct ('Normals', default_normals (), 'Poisson', 'exact', ...
                                    'Timestamps', false, 'Progress', [], 'Engine', 'native', ...
-                                   'Threads', [], 'ProfileGrid', 65), varargin);
+                                   'Threads', [], 'ProfileGrid', 65, 'Events', false), varargin);
   counted = [ex.Species.Count];
   total = sum (counted(~ isnan (counted)));   % an open volume's species have none
   require (molecules, 'MOLECULES', {'numeric'}, {'integer', '>=', 1, '<=', total}, me);
@@ -100,10 +106,16 @@ function [counts, times, molecule] = velquor_molecules (ex, molecules, seed, var
     error ('velquor:velquor_molecules:ProfileGrid', ...
            '%s: ''ProfileGrid'' must be 1 or 3 numbers of points, 2^24 points at most', me);
   end
+  require (opt.Events, 'Events', {'logical', 'numeric'}, {'scalar', 'real', 'nonnan'}, me);
   if (strcmpi (opt.Engine, 'native'))
-    [counts, times, molecule] = native_molecules (ex, double (molecules), double (seed), opt);
+    [counts, times, molecule, state, events] = native_molecules (ex, double (molecules), double (seed), opt);
     return;
   end
+  if (isfield (ex.Species, 'States') && ~ all (arrayfun (@(s) isempty (s.States), ex.Species)))
+    error ('velquor:velquor_molecules:Engine', ...
+           '%s: the host engine has no states: use ''Engine'', ''native''', me);
+  end
+  events = zeros (0, 4);
 
   guard = double_normals (strcmpi (opt.Normals, 'double'));
   counts = zeros (ex.Steps / ex.BinSteps, ex.Channels);
@@ -139,29 +151,37 @@ function [counts, times, molecule] = velquor_molecules (ex, molecules, seed, var
   for c = 1:ex.Channels
     times{c} = vertcat (zeros (0, 1), pieces{:, c});
     molecule{c} = vertcat (zeros (0, 1), who{:, c});
+    state{c} = ones (size (molecule{c}));
   end
 end
 
-function [counts, times, molecule] = native_molecules (ex, molecules, seed, opt)
-  % The molecules that shine, as photonsim's table [index D B E].
+function [counts, times, molecule, state, events] = native_molecules (ex, molecules, seed, opt)
+  % The molecules that shine, as photonsim's table [index D B E graph],
+  % the graphs those of the species with states.
   last = cumsum ([ex.Species.Count]);
-  table = zeros (0, 4);
+  [graphs, which] = state_graphs (ex);
+  table = zeros (0, 5);
   for m = reshape (molecules, 1, [])
-    sp = ex.Species(find (m <= last, 1));
+    s = find (m <= last, 1);
+    sp = ex.Species(s);
     if (sp.Brightness > 0)
       E = sp.Efficiency;
       if (isnan (E) || ex.Channels == 1)
         E = 0;
       end
-      table(end+1, :) = [m, sp.D, sp.Brightness, E];
+      table(end+1, :) = [m, sp.D, sp.Brightness, E, which(s)];
     end
+  end
+  if (isempty (graphs))
+    table = table(:, 1:4);
   end
   grid = [];
   if (~ isempty (table))
     grid = profile_grid (ex, double (opt.ProfileGrid));
   end
-  [counts, times, molecule] = native_photons (ex, table, seed, logical (opt.Timestamps), ...
-                                              double (opt.Threads), grid, opt.Progress);
+  [counts, times, molecule, state, events] = native_photons (ex, table, seed, logical (opt.Timestamps), ...
+                                                             double (opt.Threads), grid, opt.Progress, ...
+                                                             zeros (0, 4), 1, [], graphs, logical (opt.Events));
 end
 
 function choose (v, name, allowed, me)

@@ -2,6 +2,7 @@
 % @deftypefn  {} {@var{prof} =} velquor_profile ('Kind', 'gaussian3d', 'W0', @var{w0}, 'Z0', @var{z0})
 % @deftypefnx {} {@var{prof} =} velquor_profile ('Kind', 'gaussian2d', 'W0', @var{w0})
 % @deftypefnx {} {@var{prof} =} velquor_profile ('Kind', 'custom', 'Function', @var{fun})
+% @deftypefnx {} {@var{prof} =} velquor_profile ('Kind', 'uniform')
 % The detection profile W(x,y,z) of an experiment, peak 1, in [0, 1].
 %
 % @qcode{'gaussian3d'}: W = exp(-2(x^2+y^2)/w0^2) .* exp(-2 z^2/z0^2), with
@@ -12,6 +13,9 @@
 % @var{fun}, a function handle @code{@@(x, y, z) ...} that takes arrays
 % of equal size (single or double) and returns values in [0, 1] of the
 % same size, such as an interpolated measured point-spread function.
+% @qcode{'uniform'}: W = 1 in the whole cylinder.  With a fixed number of
+% molecules it has no number fluctuations: the correlation of the counts
+% is then that of the molecules' states alone (docs/states.md).
 % Names are matched without regard to case.
 %
 % The positional forms of earlier releases, @code{velquor_profile
@@ -20,8 +24,8 @@
 % warning @code{velquor:velquor_profile:positional}.
 %
 % @var{prof} is a struct with the fields @code{Kind} (@qcode{'gaussian3d'},
-% @qcode{'gaussian2d'} or @qcode{'custom'}), @code{W0} and @code{Z0} (NaN for
-% a custom profile) and @code{Eval}, the vectorised evaluator: its output
+% @qcode{'gaussian2d'}, @qcode{'custom'} or @qcode{'uniform'}), @code{W0}
+% and @code{Z0} (NaN for a custom profile, Inf for a uniform one) and @code{Eval}, the vectorised evaluator: its output
 % has the class of its inputs.
 %
 % @example
@@ -35,7 +39,7 @@ function prof = velquor_profile (varargin)
   me = 'velquor_profile';
   if (nargin < 1)
     error ('velquor:velquor_profile:nargin', ...
-           '%s: expected ''Kind'' (''gaussian3d'', ''gaussian2d'' or ''custom'') and its values', me);
+           '%s: expected ''Kind'' (''gaussian3d'', ''gaussian2d'', ''custom'' or ''uniform'') and its values', me);
   end
   first = varargin{1};
   if (ischar (first) && strcmpi (first, 'Kind'))
@@ -44,18 +48,22 @@ function prof = velquor_profile (varargin)
     r = positional (varargin, me);
   end
   kind = r.Kind;
-  if (~ (ischar (kind) && any (strcmpi (kind, {'gaussian3d', 'gaussian2d', 'custom'}))))
+  if (~ (ischar (kind) && any (strcmpi (kind, {'gaussian3d', 'gaussian2d', 'custom', 'uniform'}))))
     error ('velquor:velquor_profile:Kind', ...
-           '%s: ''Kind'' must be ''gaussian3d'', ''gaussian2d'' or ''custom''', me);
+           '%s: ''Kind'' must be ''gaussian3d'', ''gaussian2d'', ''custom'' or ''uniform''', me);
   end
   kind = lower (kind);
   % Each kind takes its own values and no other.
-  takes = struct ('gaussian3d', {{'W0', 'Z0'}}, 'gaussian2d', {{'W0'}}, 'custom', {{'Function'}});
+  takes = struct ('gaussian3d', {{'W0', 'Z0'}}, 'gaussian2d', {{'W0'}}, 'custom', {{'Function'}}, ...
+                  'uniform', {{}});
   for name = {'W0', 'Z0', 'Function'}
     given = ~ isempty (r.(name{1}));
     if (given ~= any (strcmp (name{1}, takes.(kind))))
-      error (sprintf ('velquor:%s:%s', me, name{1}), '%s: a ''%s'' profile takes %s', ...
-             me, kind, strjoin (strcat ('''', takes.(kind), ''''), ' and '));
+      what = strjoin (strcat ('''', takes.(kind), ''''), ' and ');
+      if (isempty (what))
+        what = 'no values';
+      end
+      error (sprintf ('velquor:%s:%s', me, name{1}), '%s: a ''%s'' profile takes %s', me, kind, what);
     end
   end
   switch (kind)
@@ -76,6 +84,8 @@ function prof = velquor_profile (varargin)
       require (r.W0, 'W0', {'numeric'}, {'real', 'scalar', '>=', 1e-100, '<=', 1e100}, me);
       w0 = double (r.W0);
       prof = struct ('Kind', 'gaussian2d', 'W0', w0, 'Z0', Inf, 'Eval', gaussian (w0, Inf));
+    case 'uniform'
+      prof = struct ('Kind', 'uniform', 'W0', Inf, 'Z0', Inf, 'Eval', @(x, y, z) ones (size (x), class (x)));
   end
 end
 

@@ -96,6 +96,9 @@
 % photons or 4 GB it ends with an error @code{velquor:velquor_simulate:work}
 % that says how much it would take, since such a run is most often a
 % mistaken rate, step or duration.
+% @item Events
+% @code{true} to return @code{S.Events}, every change of state of the
+% species with states (default @code{false}; native engine).
 % @end table
 %
 % @var{S} holds @code{Counts} (bins x channels, double; bin b covers the
@@ -105,7 +108,14 @@
 % rebinned at @code{S.BinTime} the times give @code{S.Counts}; empty
 % columns with @qcode{'counts'}), @code{Molecule} (a cell like
 % @code{Timestamps}: the molecule that emitted each photon, numbered from 1
-% over the species in order, 0 for background), @code{BinTime}, and for the record
+% over the species in order, 0 for background), @code{State} (a cell like
+% @code{Timestamps}: the state of the emitter at the photon's time, 1 to
+% n for a species with states (@code{velquor_species}'s
+% @qcode{'States'}), 1 for one without, 0 for background), with
+% @qcode{'Events'} @code{Events} (a struct of columns @code{Molecule},
+% @code{Time}, @code{From} and @code{To}, by time: each change of state;
+% @code{From} is 0 where a molecule starts, at time 0, or enters the
+% volume as a new one, with the state @code{To} drawn afresh), @code{BinTime}, and for the record
 % @code{Experiment}, @code{Seed}, @code{Version} (of the package),
 % @code{Date}, @code{Host} and @code{Options}.
 %
@@ -138,7 +148,8 @@ function S = velquor_simulate (ex, varargin)
                                    'Cluster', [], 'Progress', 'auto', ...
                                    'Normals', default_normals (), 'Poisson', 'exact', ...
                                    'Counts', [], 'Large', false, 'Timeout', Inf, ...
-                                   'Engine', 'native', 'Threads', [], 'ProfileGrid', 65), varargin);
+                                   'Engine', 'native', 'Threads', [], 'ProfileGrid', 65, ...
+                                   'Events', false), varargin);
   if (isempty (opt.Seed))
     opt.Seed = mod (round (rem (now (), 1) * 86400e6), 2^32);
   end
@@ -161,6 +172,12 @@ function S = velquor_simulate (ex, varargin)
   if (strcmp (opt.Engine, 'host') && strcmp (ex.Boundary, 'open'))
     error ('velquor:velquor_simulate:Engine', ...
            '%s: the host engine has no open volume (species at a concentration): use ''Engine'', ''native''', me);
+  end
+  require (opt.Events, 'Events', {'logical', 'numeric'}, {'scalar', 'real', 'nonnan'}, me);
+  opt.Events = logical (opt.Events);
+  if (strcmp (opt.Engine, 'host') && ~ isempty (state_graphs (ex)))
+    error ('velquor:velquor_simulate:Engine', ...
+           '%s: the host engine has no states (velquor_species ''States''): use ''Engine'', ''native''', me);
   end
   require (opt.Workers, 'Workers', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1}, me);
   opt.Workers = double (opt.Workers);
@@ -203,11 +220,12 @@ function S = velquor_simulate (ex, varargin)
   restore = onCleanup (@() put_state (state));
   stamps = ~ strcmp (opt.Output, 'counts');
   work = {'Normals', opt.Normals, 'Poisson', opt.Poisson, 'Timestamps', stamps, ...
-          'Engine', opt.Engine, 'Threads', opt.Threads, 'ProfileGrid', opt.ProfileGrid};
-  [counts, times, who] = molecules (ex, lit, opt, work, show);
-  [counts, bgtimes, bgwho] = background (ex, opt, stamps, counts);
+          'Engine', opt.Engine, 'Threads', opt.Threads, 'ProfileGrid', opt.ProfileGrid, ...
+          'Events', opt.Events};
+  [counts, times, who, state, events] = molecules (ex, lit, opt, work, show);
+  [counts, bgtimes, bgwho, bgstate, bgevents] = background (ex, opt, stamps, counts);
   for c = 1:ex.Channels
-    [times{c}, who{c}] = in_time_order (times{c}, bgtimes{c}, who{c}, bgwho{c});
+    [times{c}, who{c}, state{c}] = in_time_order (times{c}, bgtimes{c}, who{c}, bgwho{c}, state{c}, bgstate{c});
   end
 
   if (~ isempty (opt.Cluster))
@@ -216,7 +234,14 @@ function S = velquor_simulate (ex, varargin)
   S = struct ('Counts', counts, 'Timestamps', {times}, 'Molecule', {who}, 'BinTime', ex.BinTime, ...
               'Experiment', ex, 'Seed', opt.Seed, 'Version', package_version (), ...
               'Date', datestr (now (), 'yyyy-mm-ddTHH:MM:SS'), 'Host', host_name (), ...
-              'Options', opt);
+              'Options', opt, 'State', {state});
+  if (opt.Events)
+    % By time, then molecule; each molecule's own in the order they happened.
+    e = [events; bgevents];
+    [~, order] = sortrows ([e(:, 1:2), (1:rows (e))']);
+    e = e(order, :);
+    S.Events = struct ('Molecule', e(:, 2), 'Time', e(:, 1), 'From', e(:, 3), 'To', e(:, 4));
+  end
 end
 
 function v = choice (v, name, allowed)
@@ -233,26 +258,37 @@ function put_state (state)
 end
 
 function m = lit_molecules (ex)
-  % The molecules that give photons; a dark species is not walked.
+  % The molecules that give photons; a dark species is not walked (one
+  % with states is dark when all its states are).
   % (Open species have no count: their molecules come and go.)
   n = [ex.Species.Count];
   n(isnan (n)) = 0;
-  B = repelem ([ex.Species.Brightness], n);
+  B = [ex.Species.Brightness];
+  if (isfield (ex.Species, 'States'))
+    for s = 1:numel (ex.Species)
+      if (~ isempty (ex.Species(s).States))
+        B(s) = max (ex.Species(s).States.Brightness);
+      end
+    end
+  end
+  B = repelem (B, n);
   m = find (B > 0);
 end
 
-function [t, who] = in_time_order (t, background, who, bgwho)
+function [t, who, state] = in_time_order (t, background, who, bgwho, state, bgstate)
   % The photons of the molecules and the background (with the open
   % volume's, BGWHO their molecules), sorted by time, and among equal
   % times by molecule, so that any split gives the same order.
   t = [t; background];
   who = [who; bgwho];
+  state = [state; bgstate];
   [~, order] = sortrows ([t, who]);
   t = t(order);
   who = who(order);
+  state = state(order);
 end
 
-function [counts, times, who] = molecules (ex, lit, opt, work, show)
+function [counts, times, who, state, events] = molecules (ex, lit, opt, work, show)
   % The molecules' photons, in one process or shared out in round-robin
   % groups; counts are whole numbers and the times are sorted afterwards,
   % so any split gives the same result.
@@ -270,14 +306,14 @@ function [counts, times, who] = molecules (ex, lit, opt, work, show)
       % cleanup says it.
       stopped = onCleanup (@() progress_bar ('interrupted'));
       try
-        [counts, times, who] = velquor_molecules (ex, lit, opt.Seed, work{:}, 'Progress', @progress_bar);
+        [counts, times, who, state, events] = velquor_molecules (ex, lit, opt.Seed, work{:}, 'Progress', @progress_bar);
       catch err
         progress_bar ('failed');
         rethrow (err);
       end
       progress_bar ([]);
     else
-      [counts, times, who] = one (lit);
+      [counts, times, who, state, events] = one (lit);
     end
     return;
   end
@@ -287,7 +323,7 @@ function [counts, times, who] = molecules (ex, lit, opt, work, show)
   % the identifier (their error handlers are handed the last error of the
   % worker's start).  The parallel package's guard, a function file that
   % servers find too, catches the error where it happens.
-  caught = @(e, varargin) deal (struct ('Failure', {{e.identifier, e.message}}), [], []);
+  caught = @(e, varargin) deal (struct ('Failure', {{e.identifier, e.message}}), [], [], [], []);
   guarded = @(g) __netcellfun_guardfun__ (one, caught, 0, g);
   if (isempty (opt.Cluster))
     unload = load_parallel ();
@@ -297,7 +333,7 @@ function [counts, times, who] = molecules (ex, lit, opt, work, show)
     mine = @(g) velquor_molecules (ex, g, seed, work{:}, 'Progress', watch);
     guarded = @(g) __netcellfun_guardfun__ (mine, caught, 0, g);
     try
-      [parts, stamps, whos] = parcellfun (n, guarded, groups, 'UniformOutput', false, ...
+      [parts, stamps, whos, states, happened] = parcellfun (n, guarded, groups, 'UniformOutput', false, ...
                                           'VerboseLevel', double (show));
     catch err
       % The package lost a worker: interrupted, or killed from outside.
@@ -309,7 +345,7 @@ function [counts, times, who] = molecules (ex, lit, opt, work, show)
              '%s: a worker ended before its work was done (%s)', 'velquor_simulate', err.message);
     end
   else
-    [parts, stamps, whos] = cluster_map (opt.Cluster, guarded, groups, opt.Timeout, 'velquor_simulate');
+    [parts, stamps, whos, states, happened] = cluster_map (opt.Cluster, guarded, groups, opt.Timeout, 'velquor_simulate');
   end
   failed = find (cellfun (@isstruct, parts), 1);
   if (~ isempty (failed))
@@ -325,11 +361,15 @@ function [counts, times, who] = molecules (ex, lit, opt, work, show)
   end
   stamps = vertcat (stamps{:});
   whos = vertcat (whos{:});
+  states = vertcat (states{:});
+  events = vertcat (zeros (0, 4), happened{:});
   times = cell (1, ex.Channels);
   who = cell (1, ex.Channels);
+  state = cell (1, ex.Channels);
   for c = 1:ex.Channels
     times{c} = vertcat (zeros (0, 1), stamps{:, c});
     who{c} = vertcat (zeros (0, 1), whos{:, c});
+    state{c} = vertcat (zeros (0, 1), states{:, c});
   end
 end
 
@@ -347,22 +387,24 @@ function leave_parallel (saved)
   path (saved);
 end
 
-function [counts, times, who] = background (ex, opt, stamps, counts)
+function [counts, times, who, state, events] = background (ex, opt, stamps, counts)
   % Background photons of each channel from stream 0, drawn as those of a
   % molecule whose expectation is the same at every step, added piece by
   % piece to the molecules' COUNTS (no array of all bins of its own); with
   % the native engine, also the open volume's molecules (in this process).
   times = repmat ({zeros(0, 1)}, 1, ex.Channels);
   who = times;
+  state = times;
+  events = zeros (0, 4);
   if (strcmp (opt.Engine, 'native'))
     % Molecule 0: rate the channels' sum, the acceptor's share E; the
     % open volume's molecules are numbered after the counted ones.
     total = sum (ex.Background);
-    table = zeros (0, 4);
+    [open, graphs] = open_species (ex);
+    table = zeros (0, 4 + ~ isempty (graphs));
     if (total > 0)
-      table = [0, 0, total, ex.Background(end) / total * (ex.Channels == 2)];
+      table = [0, 0, total, ex.Background(end) / total * (ex.Channels == 2), zeros(1, columns (table) - 4)];
     end
-    open = open_species (ex);
     if (isempty (table) && isempty (open))
       return;
     end
@@ -371,8 +413,9 @@ function [counts, times, who] = background (ex, opt, stamps, counts)
       grid = profile_grid (ex, opt.ProfileGrid);
     end
     n = [ex.Species.Count];
-    [counts, times, who] = native_photons (ex, table, opt.Seed, stamps, opt.Threads, grid, [], ...
-                                           open, sum (n(~ isnan (n))) + 1, counts);
+    [counts, times, who, state, events] = native_photons (ex, table, opt.Seed, stamps, opt.Threads, grid, [], ...
+                                                          open, sum (n(~ isnan (n))) + 1, counts, ...
+                                                          graphs, opt.Events);
     return;
   end
   if (all (ex.Background == 0))
@@ -402,22 +445,29 @@ function [counts, times, who] = background (ex, opt, stamps, counts)
   for c = 1:ex.Channels
     times{c} = vertcat (times{c}, pieces{:, c});
     who{c} = zeros (size (times{c}));
+    state{c} = who{c};
   end
 end
 
-function open = open_species (ex)
+function [open, graphs] = open_species (ex)
   % The open volume's species as photonsim's table [D B E c], c in
-  % molecules/um^3 (1 nM = 0.602214076 um^-3, Avogadro's number times 1e-24).
+  % molecules/um^3 (1 nM = 0.602214076 um^-3, Avogadro's number times 1e-24),
+  % with states [D B E c graph] and their GRAPHS.
   open = zeros (0, 4);
+  graphs = {};
   if (~ strcmp (ex.Boundary, 'open'))
     return;
   end
+  [graphs, which] = state_graphs (ex);
   for sp = ex.Species
     E = sp.Efficiency;
     if (isnan (E) || ex.Channels == 1)
       E = 0;
     end
     open(end+1, :) = [sp.D, sp.Brightness, E, sp.Concentration * 0.602214076];
+  end
+  if (~ isempty (graphs))
+    open(:, 5) = which(:);
   end
 end
 

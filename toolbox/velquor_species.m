@@ -2,6 +2,7 @@
 % @deftypefn {} {@var{sp} =} velquor_species ('D', @var{D}, 'Count', @var{M}, 'Brightness', @var{B})
 % @deftypefnx {} {@var{sp} =} velquor_species ('D', @var{D}, 'Concentration', @var{c}, 'Brightness', @var{B})
 % @deftypefnx {} {@var{sp} =} velquor_species (@dots{}, 'Efficiency', @var{E})
+% @deftypefnx {} {@var{sp} =} velquor_species ('States', @var{st}, 'Count', @var{M})
 % One molecular species of an experiment.
 %
 % @var{M} molecules (a whole number, at least 1) that diffuse with the
@@ -33,24 +34,44 @@
 % (@code{velquor_experiment}'s @qcode{'Boundary'} @qcode{'open'}), where
 % molecules come and go through the cylinder's surface.
 %
+% With @qcode{'States'}, @var{st} from @code{velquor_states} (at most 64
+% states), each molecule switches among its states: each state has its
+% own brightness, efficiency and D, and the native engine draws the
+% changes at their exact times (docs/states.md).  @code{D},
+% @code{Brightness} and @code{Efficiency} then default to summaries of
+% the states, for the record and for the experiment's checks: D and the
+% efficiency averaged over the start distribution (the efficiency weighted
+% by brightness), the brightness that of the brightest state; the states
+% alone govern the photons.  The host engine has no states.
+%
 % The result is a 1x1 struct with the fields @code{D}, @code{Count},
 % @code{Brightness}, @code{Efficiency} (NaN when not given) and
 % @code{Concentration} (nM; NaN for a species given a count, whose
-% @code{Count} is NaN when it has a concentration instead).
+% @code{Count} is NaN when it has a concentration instead), and with
+% states @code{States}.
 % Several species are a struct array, @code{[sp1, sp2]}.
 %
 % @example
 % low  = velquor_species ('D', 100, 'Count', 5, 'Brightness', 2e5, 'Efficiency', 0.2);
 % high = velquor_species ('D', 100, 'Count', 5, 'Brightness', 2e5, 'Efficiency', 0.8);
 % both = [low, high];
+% % One molecule kind switching between E = 0.2 and 0.8:
+% st = velquor_states ('Rates', [0 2000; 1000 0], 'Brightness', 2e5, ...
+%                      'Efficiency', [0.2 0.8], 'D', 100);
+% two = velquor_species ('States', st, 'Count', 5);
 % @end example
-% @seealso{velquor_experiment, velquor_profile}
+% @seealso{velquor_experiment, velquor_profile, velquor_states}
 % @end deftypefn
 
 function sp = velquor_species (varargin)
   me = 'velquor_species';
   r = parse_options (me, struct ('D', [], 'Count', [], 'Brightness', [], ...
-                                 'Efficiency', [], 'Concentration', []), varargin);
+                                 'Efficiency', [], 'Concentration', [], 'States', []), varargin);
+  st = [];
+  if (~ isempty (r.States))
+    st = check_states (r.States, me);
+    r = summaries (r, st);
+  end
   if (isempty (r.Count) + isempty (r.Concentration) ~= 1)
     error ('velquor:velquor_species:Count', ...
            '%s: give ''Count'' (molecules) or ''Concentration'' (nM), one of them', me);
@@ -79,6 +100,9 @@ function sp = velquor_species (varargin)
   end
   sp = struct ('D', double (r.D), 'Count', double (r.Count), ...
                'Brightness', double (r.Brightness), 'Efficiency', E, 'Concentration', c);
+  if (~ isempty (st))
+    sp.States = st;
+  end
   % Values that real experiments can have but that are more often a unit
   % slip: a warning, not an error.
   if (sp.D < 1e-3 || sp.D > 1e4)
@@ -90,6 +114,44 @@ function sp = velquor_species (varargin)
     warning ('velquor:velquor_species:lowBrightness', ...
              ['%s: Brightness = %g counts/s is below 1e3 counts/s; it is the peak rate in counts ' ...
               'per second (some 1e4 to 1e6 for a dye), not per millisecond'], me, sp.Brightness);
+  end
+end
+
+function st = check_states (st, me)
+  % States as velquor_states makes them, rebuilt by it (so that states
+  % edited by hand meet its checks), and within the engine's 64.
+  names = {'Rates', 'ExcitedRates', 'Brightness', 'Efficiency', 'D', 'Start'};
+  if (~ (isstruct (st) && isscalar (st) && all (isfield (st, names))))
+    error ('velquor:velquor_species:States', '%s: ''States'' must be a struct from velquor_states', me);
+  end
+  args = reshape ([names; cellfun(@(f) st.(f), names, 'UniformOutput', false)], 1, []);
+  try
+    st = velquor_states (args{:});
+  catch err
+    error ('velquor:velquor_species:States', '%s: ''States'': %s', me, err.message);
+  end
+  if (numel (st.Start) > 64)
+    error ('velquor:velquor_species:States', '%s: ''States'' may have at most 64 states', me);
+  end
+end
+
+function r = summaries (r, st)
+  % D, brightness and efficiency of a species with states, where not
+  % given: over the start distribution, the brightest state's brightness.
+  p = st.Start;
+  if (isempty (r.D))
+    r.D = sum (p .* st.D);
+  end
+  if (isempty (r.Brightness))
+    r.Brightness = max (st.Brightness);
+  end
+  if (isempty (r.Efficiency) && ~ all (isnan (st.Efficiency)))
+    w = p .* st.Brightness;
+    if (sum (w) > 0)
+      r.Efficiency = sum (w .* st.Efficiency) / sum (w);
+    else
+      r.Efficiency = sum (p .* st.Efficiency);
+    end
   end
 end
 
@@ -152,5 +214,18 @@ end
 %! s = velquor_species ('D', 100, 'Concentration', 2, 'Brightness', 1e5);
 %! assert ([s.Concentration, isnan(s.Count), isnan(s.Efficiency)], [2 1 1]);
 %! assert (isnan (velquor_species ('D', 1, 'Count', 1, 'Brightness', 1).Concentration));
+%!test
+%! % States: their summaries, and the states kept as velquor_states made them.
+%! st = velquor_states ('Rates', [0 2000; 1000 0], 'Brightness', [1e5 3e5], ...
+%!                      'Efficiency', [0.2 0.8], 'D', [100 400]);
+%! s = velquor_species ('States', st, 'Count', 4);
+%! assert ([s.D, s.Brightness, s.Efficiency], [300, 3e5, (1e5 * 0.2 + 6e5 * 0.8) / 7e5], 1e-12);
+%! assert (s.States, st);
+%! s = velquor_species ('States', st, 'Count', 4, 'D', 50);
+%! assert (s.D, 50);
+%! assert (! isfield (velquor_species ('D', 1, 'Count', 1, 'Brightness', 1), 'States'));
+%!error id=velquor:velquor_species:States velquor_species ('States', 3, 'Count', 1)
+%!error <Rates> velquor_species ('States', setfield (velquor_states ('Rates', [0 1; 1 0], 'Brightness', 1e5, 'D', 1), 'Rates', -eye (2)), 'Count', 1)
+%!error <at most 64 states> velquor_species ('States', velquor_states ('Rates', ones (65) - eye (65), 'Brightness', 1e5, 'D', 1), 'Count', 1)
 %!error <expected name-value pairs> velquor_species ('D', 1, 'Count', 1, 'Brightness', 1, 'Color', 2)
 %!error <expected name-value pairs> velquor_species ('D')

@@ -27,7 +27,8 @@
 % @item N
 % mean number of molecules in Veff, per species: Count*Veff/Vwalk.
 % @item TauD
-% diffusion time W0^2/(4D) per species (NaN for a custom profile).
+% diffusion time W0^2/(4D) per species (NaN for a custom or a uniform
+% profile).
 % @item TauWall
 % per species, the lag up to which the correlation is that of free
 % diffusion, G0*g(tau) + Offset: the time a molecule takes to diffuse
@@ -38,7 +39,9 @@
 % from Offset towards 0, which the free-diffusion model cannot follow;
 % @code{velquor_fit_fcs} with @qcode{'Experiment'} fits lags up to it.
 % 0 when the profile reaches a wall, NaN for a custom profile, Inf for
-% an experiment with an open boundary (no walls).  A
+% an experiment with an open boundary (no walls) and for a uniform
+% profile (W = 1 everywhere: a fixed number of molecules gives no number
+% fluctuations, and the correlation is that of the states alone).  A
 % gaussian2d profile ignores the caps: keep H long against R for it,
 % since the caps are felt at once by the molecules near them.
 % @item E
@@ -78,7 +81,9 @@
 % <W^2> g(tau) (1 + K_XY(tau)) - <W>^2 (@code{velquor_state_theory}'s
 % @code{Kinetic}), which G0 includes at tau = 0.  That holds where the
 % rates do not depend on the excitation (no @code{ExcitedRates}) and all
-% states diffuse alike; for other states MeanRate, G0 and the
+% states diffuse alike, and for any states in a uniform profile (W = 1
+% in the whole cylinder, where the correlation is the kinetics alone,
+% G = K_XY(tau)/Count for one species); for other states MeanRate, G0 and the
 % correlation are NaN, and @code{velquor_state_theory} gives their
 % kinetics under a uniform excitation and the triplet term averaged over
 % a Gaussian profile.
@@ -130,6 +135,9 @@ function T = velquor_theory (ex)
   if (strcmp (prof.Kind, 'custom'))
     TauD = NaN (size (D));
     TauWall = TauD;
+  elseif (strcmp (prof.Kind, 'uniform'))
+    TauD = NaN (size (D));         % W does not change as molecules move
+    TauWall = Inf (size (D));
   else
     TauD = prof.W0^2 ./ (4 * D);
     TauWall = max (0, R - prof.W0)^2 ./ (4 * D);
@@ -154,7 +162,7 @@ function T = velquor_theory (ex)
   kinetic = cell (1, numel (sp));
   for s = 1:numel (sp)
     if (isfield (sp, 'States') && ~ isempty (sp(s).States))
-      [bright(:, s), kinetic{s}] = state_species (sp(s).States, ex.Channels);
+      [bright(:, s), kinetic{s}] = state_species (sp(s).States, ex.Channels, strcmp (prof.Kind, 'uniform'));
     end
   end
   MeanRate = zeros (1, ex.Channels);
@@ -190,11 +198,12 @@ function T = velquor_theory (ex)
               'G0', G0, 'Offset', Offset, 'Q', Q, 'Correlation', correlation);
 end
 
-function [b, K] = state_species (st, channels)
+function [b, K] = state_species (st, channels, uniform)
   % Mean brightness per channel and the kinetic part of the correlation
   % (a function of tau, lags x channels x channels) of a species with
   % states, exact where its rates do not depend on the excitation and its
-  % states diffuse alike; NaN otherwise (see velquor_state_theory).
+  % states diffuse alike, or in a uniform profile (W = 1 wherever it is);
+  % NaN otherwise (see velquor_state_theory).
   Th = velquor_state_theory (st);
   b = Th.MeanBrightness(:);
   A = Th.Amplitude;
@@ -202,7 +211,7 @@ function [b, K] = state_species (st, channels)
     b(2) = 0;                 % no efficiencies: all to the donor
     A(2, 2, :) = 0;
   end
-  if (any (st.ExcitedRates(:) > 0) || any (st.D ~= st.D(1)))
+  if (~ uniform && (any (st.ExcitedRates(:) > 0) || any (st.D ~= st.D(1))))
     b(:) = NaN;
   end
   K = @(tau) states_kinetic (A, Th.Rates, tau);
@@ -255,6 +264,9 @@ function [volume, surface] = integrals (prof, R, H, p)
       end
       volume = disc * axial;
       surface = 2 * pi * R * rim * axial + 2 * disc * cap;
+    case 'uniform'
+      volume = pi * R^2 * H;
+      surface = 2 * pi * R * H + 2 * pi * R^2;
     otherwise
       f = @(x, y, z) prof.Eval (x, y, z).^p;
       tol = {'AbsTol', 1e-12, 'RelTol', 1e-9};
@@ -279,6 +291,8 @@ function g = shape (prof, tau, tauD)
       g = 1 ./ ((1 + tau / tauD) .* sqrt (1 + tau / (kappa2 * tauD)));
     case 'gaussian2d'
       g = 1 ./ (1 + tau / tauD);
+    case 'uniform'
+      g = ones (size (tau));
     otherwise
       g = NaN (size (tau));
   end

@@ -320,7 +320,7 @@ function [p, titles] = record (S, ex)
     prof = ex.Profile;
     % A Gaussian is whole again from its kind and radii; a custom profile
     % keeps the text of its function.
-    if (isfield (prof, 'Kind') && any (strcmp (prof.Kind, {'gaussian3d', 'gaussian2d'})) && isfield (prof, 'Eval'))
+    if (isfield (prof, 'Kind') && any (strcmp (prof.Kind, {'gaussian3d', 'gaussian2d', 'uniform'})) && isfield (prof, 'Eval'))
       prof = rmfield (prof, 'Eval');
     end
     [p.experiment.profile, t] = fields_of (prof, [at '/experiment/profile'], 'Field %s of the profile (velquor_profile).');

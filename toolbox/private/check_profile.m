@@ -21,6 +21,8 @@ function prof = check_profile (prof, caller, text)
       prof = velquor_profile ('Kind', 'gaussian3d', 'W0', prof.W0, 'Z0', prof.Z0);
     case 'gaussian2d'
       prof = velquor_profile ('Kind', 'gaussian2d', 'W0', prof.W0);
+    case 'uniform'
+      prof = velquor_profile ('Kind', 'uniform');
     case 'custom'
       if (text)
         if (~ (ischar (prof.Eval) && (isrow (prof.Eval) || isempty (prof.Eval))))

@@ -1,4 +1,4 @@
-function [counts, times, molecule] = native_photons (ex, table, seed, stamps, threads, grid, progress, open, next, counts)
+function [counts, times, molecule, state, events] = native_photons (ex, table, seed, stamps, threads, grid, progress, open, next, counts, graphs, want_events)
   % Photons of the molecules TABLE ([index D B E] a row; index 0 is the
   % background: W = 1, it does not move) by the native engine photonsim,
   % on THREADS threads, from the profile GRID (from profile_grid).  The
@@ -10,25 +10,42 @@ function [counts, times, molecule] = native_photons (ex, table, seed, stamps, th
   % OPEN (optional): the open volume's species, [D B E c] a row (c in
   % molecules/um^3), whose molecules are numbered from NEXT on.  COUNTS
   % (optional) is added to, in place, call by call.
+  % GRAPHS (optional): the species' states, a cell of [K Kx B E D start]
+  % (n x 2n+4), which a last column of TABLE and OPEN names (0: none).
+  % STATE is a cell like TIMES: each photon's state (1 without states, 0
+  % for the background); EVENTS (with WANT_EVENTS) the changes of state,
+  % [time molecule from to] a row, from 0 for a molecule that starts or
+  % enters.
   block = 16384;
   k = ex.BinSteps;
-  if (nargin < 10)
+  if (nargin < 10 || isempty (counts))
     counts = zeros (ex.Steps / k, ex.Channels);
   end
   times = repmat ({zeros(0, 1)}, 1, ex.Channels);
   molecule = times;
+  state = times;
+  events = zeros (0, 4);
   if (nargin < 8)
     open = zeros (0, 4);
     next = 1;
+  end
+  if (nargin < 11)
+    graphs = {};
+  end
+  if (nargin < 12)
+    want_events = false;
   end
   n = rows (table);
   if (n == 0 && isempty (open))
     return;
   end
-  kinds = struct ('gaussian3d', 1, 'gaussian2d', 2, 'custom', 3);
+  kinds = struct ('gaussian3d', 1, 'gaussian2d', 2, 'custom', 3, 'uniform', 4);
   kind = kinds.(ex.Profile.Kind);
   w0 = ex.Profile.W0;
   z0 = ex.Profile.Z0;
+  if (kind == 4)
+    w0 = 1;  z0 = 1;      % W = 1: no radii
+  end
   if (kind == 3)
     w0 = 1;  z0 = 1;
     if (isempty (grid))
@@ -45,26 +62,47 @@ function [counts, times, molecule] = native_photons (ex, table, seed, stamps, th
   bright = sum (table(:, 3)) + sum (open(:, 2) .* open(:, 4)) * pi * ex.Radius^2 * ex.Length;
   piece = block * max (1, min ([8, floor(4e6 * threads / (n * block)), ...
                                 floor(2^25 / (bright * ex.Step * block))]));
-  state = [];
+  % The states' changes count against the call's bound as photons do.
+  if (~ isempty (graphs))
+    fast = max (cellfun (@(g) max (sum (g(:, 1:2 * rows (g)), 2)), graphs));
+    piece = block * max (1, min (piece / block, floor (2^25 / (fast * ex.Step * block * max (1, n)))));
+  end
+  on = [];
   alive = [];
-  extra = {};
-  parts = cell (0, 2 * ex.Channels);
+  parts = cell (0, 3 * ex.Channels);
+  happened = cell (0, 1);
   for first = 0:piece:ex.Steps - 1
     steps = min (piece, ex.Steps - first);
-    if (isempty (open))
-      [c, state, t, m] = photonsim (P, table, state, first, steps, grid);
+    if (isempty (graphs))
+      if (isempty (open))
+        [c, on, t, m] = photonsim (P, table, on, first, steps, grid);
+      else
+        [c, on, t, m, alive, next] = photonsim (P, table, on, first, steps, grid, open, alive, next);
+      end
+      s = double (m > 0);
     else
-      [c, state, t, m, alive, next] = photonsim (P, table, state, first, steps, grid, open, alive, next);
+      out = cell (1, 6 + 2 * ~ isempty (open) - ~ want_events);
+      if (isempty (open))
+        [out{:}] = photonsim (P, table, on, first, steps, grid, graphs);
+        [c, on, t, m, s] = out{1:5};
+      else
+        [out{:}] = photonsim (P, table, on, first, steps, grid, open, alive, next, graphs);
+        [c, on, t, m, alive, next, s] = out{1:7};
+      end
+      if (want_events)
+        happened{end+1} = out{end};
+      end
     end
     b = floor (first / k) + (1:size (c, 1))';
     counts(b, :) = counts(b, :) + c;
     if (stamps)
       last = cumsum (sum (c, 1));
       from = [0, last(1:end-1)];
-      part = cell (1, 2 * ex.Channels);
+      part = cell (1, 3 * ex.Channels);
       for ch = 1:ex.Channels
         part{ch} = t(from(ch) + 1:last(ch));
         part{ex.Channels + ch} = m(from(ch) + 1:last(ch));
+        part{2 * ex.Channels + ch} = s(from(ch) + 1:last(ch));
       end
       parts(end+1, :) = part;
     end
@@ -75,5 +113,7 @@ function [counts, times, molecule] = native_photons (ex, table, seed, stamps, th
   for ch = 1:ex.Channels
     times{ch} = vertcat (times{ch}, parts{:, ch});
     molecule{ch} = vertcat (molecule{ch}, parts{:, ex.Channels + ch});
+    state{ch} = vertcat (state{ch}, parts{:, 2 * ex.Channels + ch});
   end
+  events = vertcat (events, happened{:});
 end
