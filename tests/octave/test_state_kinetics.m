@@ -1,0 +1,185 @@
+% Molecules with states, simulated by the native engine, against theory
+% computed here from the rates alone:
+%  - the occupancies of a cycle driven one way (light drives one of its
+%    steps), from the events and from the photons' states;
+%  - the correlation of two FRET states in a uniform profile (W = 1, a
+%    fixed number M of molecules that hardly move, so the kinetics alone):
+%    G_XY(m T) = A_XY/M exp(-r m T) (sinh(r T/2)/(r T/2))^2 in one-step
+%    bins T, r = k12 + k21, A_XY = p1 p2 dQ^X dQ^Y/(<Q^X><Q^Y>); its rate
+%    and amplitudes within 2% at r T = 0.01, 0.1 and 1, the donor-acceptor
+%    cross-correlation negative;
+%  - the triplet (crossing by light at ke, back at kT): T = ke/(ke + kT),
+%    1/TauT = ke + kT;
+%  - bleaching with a triplet: the photons per molecule geometric with the
+%    mean b/kb, the lifetime (1 + kisc/kT)/kb;
+%  - bursts of molecules that switch much faster than a burst lasts: their
+%    E between the two states', spread by the shot noise alone.
+1;
+
+function [rate, amp] = fitted (x, y, T, r, M, auto)
+  % The rate and amplitude (times M) of x and y's correlation in bins of T
+  % seconds, fitted at the lags 0 .. m T up to where exp(-r m T) is 0.3,
+  % to the correlation of an exponential in bins: at lag m >= 1 it is
+  % exp(-m u) (sinh(u/2)/(u/2))^2, at lag 0 2 (u - 1 + exp(-u))/u^2,
+  % u = r T (the lag 0 of an autocorrelation less the shot noise,
+  % 1/<x>).  Least squares in G, whose errors are alike at all lags; the
+  % amplitude is linear, the rate found by fminbnd.
+  n = numel (x);
+  lags = (0:max (3, floor (-log (0.3) / (r * T))))';
+  G = zeros (size (lags));
+  for i = 1:numel (lags)
+    m = lags(i);
+    a = x(1:n - m);
+    b = y(1 + m:n);
+    G(i) = mean (a .* b) / (mean (a) * mean (b)) - 1;
+  end
+  if (auto)
+    G(1) -= 1 / mean (x);
+  end
+  shape = @(u) [2 * (u - 1 + exp(-u)) / u^2; exp(-lags(2:end) * u) * (sinh(u / 2) / (u / 2))^2];
+  misfit = @(u) sum ((G - shape (u) * (shape (u) \ G)).^2);
+  u = fminbnd (misfit, r * T / 3, 3 * r * T, optimset ('TolX', 1e-8 * r * T));
+  rate = u / T;
+  amp = (shape (u) \ G) * M;
+end
+
+function S = run (st, M, dt, steps, seed, channels, bin, varargin)
+  % M molecules that hardly move (the states' D, 1e-3 um^2/s, is some 0.05
+  % nm a step), so that re-entries, which draw a fresh state, are rare.
+  sp = velquor_species ('States', st, 'Count', M);
+  ex = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', dt, 'Duration', steps * dt, ...
+                           'BinSteps', bin, 'Profile', velquor_profile ('Kind', 'uniform'), 'Species', sp);
+  assert (ex.Channels, channels);
+  S = velquor_simulate (ex, 'Seed', seed, 'Progress', false, varargin{:});
+end
+
+% Occupancies: a cycle 1 -> 2 -> 3 -> 1 whose step 1 -> 2 light drives (at
+% W = 1, k = Kx); occupancy proportional to the mean time 1/k_i.
+k = [3e4, 1e4, 2e4];
+st = velquor_states ('Rates', [0 0 0; 0 0 k(2); k(3) 0 0], 'ExcitedRates', [0 k(1) 0; 0 0 0; 0 0 0], ...
+                     'Brightness', [1e6 3e5 6e5], 'D', 1e-3, 'Start', [1 0 0]);
+dt = 1e-6;  steps = 4e5;  M = 8;
+S = run (st, M, dt, steps, 1, 1, 1, 'Events', true, 'Output', 'timestamps');
+pi_ = (1 ./ k) / sum (1 ./ k);
+E = S.Events;
+assert (all (E.From == 0 | E.To == mod (E.From, 3) + 1), 'every change goes round the cycle');
+% The time in each state: from each event to the molecule's next one (or
+% the end).
+[~, order] = sortrows ([E.Molecule, E.Time, (1:numel (E.Time))']);
+who = E.Molecule(order);  t = E.Time(order);  to = E.To(order);
+stop = [t(2:end); Inf];
+stop([who(2:end) ~= who(1:end-1); true]) = steps * dt;
+spent = accumarray (to, stop - t, [3 1])' / (M * steps * dt);
+% Some 1e4 visits per state and molecule: the occupancy's error is some
+% 0.5% of itself.
+printf ('occupancy %s against %s\n', mat2str (spent, 4), mat2str (pi_, 4));
+assert (abs (spent - pi_) < 0.02 * pi_);
+photons = accumarray (S.State{1}, 1, [3 1])' / numel (S.State{1});
+want = pi_ .* st.Brightness / sum (pi_ .* st.Brightness);
+printf ('photons by state %s against %s\n', mat2str (photons, 4), mat2str (want, 4));
+assert (abs (photons - want) < 0.02 * want);
+assert (all (S.Molecule{1} >= 1 & S.Molecule{1} <= M));
+
+% Two FRET states, the relaxation at r = k12 + k21 with r dt = 0.01, 0.1
+% and 1 (k12 = 2 k21): the rate and the amplitudes of the donor, acceptor
+% and cross correlations within 2%.  (A per-step probability k dt gives a
+% rate of -log(1 - r dt)/dt, 0.5% fast at r dt = 0.01 and far off at 1.)
+% A correlation estimated over T seconds is off by some sqrt(2/(r T)) of
+% itself whatever the number of molecules: some 2e5 relaxation times
+% (0.3%) and few molecules; against the shot noise, bins of 8 steps at
+% r dt = 0.01 and brighter molecules at the shorter times.
+e = [0.1 0.9];  M = 4;  dt = 1e-6;
+for run_ = [0.01, 1024, 8, 1e6; 0.1, 128, 1, 3e6; 1, 128, 1, 3e6]'
+  [rdt, blocks, bin, bright] = num2cell (run_){:};
+  b = [1 1] * bright;
+  Q = [b .* (1 - e); b .* e];            % channel x state
+  r = rdt / dt;
+  k12 = 2 * r / 3;  k21 = r / 3;
+  st = velquor_states ('Rates', [0 k12; k21 0], 'Brightness', b, 'Efficiency', e, 'D', 1e-3);
+  S = run (st, M, dt, 16384 * blocks, 2, 2, bin);
+  p = [k21, k12] / r;
+  dQ = Q(:, 1) - Q(:, 2);
+  mQ = Q * p';
+  A = p(1) * p(2) * (dQ * dQ') ./ (mQ * mQ');
+  n = S.Counts;
+  for xy = [1 1; 2 2; 1 2]'
+    [rate, amp] = fitted (n(:, xy(1)), n(:, xy(2)), dt * bin, r, M, xy(1) == xy(2));
+    printf ('r dt = %g, G_%d%d: rate %.4g (%.4g), amplitude %.4g (%.4g)\n', rdt, xy, rate, r, ...
+            amp, A(xy(1), xy(2)));
+    assert (abs (rate / r - 1) < 0.02, 'rate at r dt = %g', rdt);
+    assert (abs (amp / A(xy(1), xy(2)) - 1) < 0.02, 'amplitude at r dt = %g', rdt);
+  end
+  assert (A(1, 2) < 0);
+end
+
+% The triplet: a bright singlet crossing by light at ke to a dark triplet
+% that returns at kT.
+ke = 1e5;  kT = 2e5;  M = 4;  dt = 1e-6;
+st = velquor_states ('Rates', [0 0; kT 0], 'ExcitedRates', [0 ke; 0 0], 'Brightness', [2e6 0], 'D', 1e-3);
+S = run (st, M, dt, 16384 * 48, 3, 1, 1);
+[rate, amp] = fitted (S.Counts, S.Counts, dt, ke + kT, M, true);
+T = ke / (ke + kT);
+printf ('triplet: T %.4f (%.4f), TauT %.4g (%.4g) s\n', amp / (1 + amp), T, 1 / rate, 1 / (ke + kT));
+assert (abs (amp / (1 + amp) / T - 1) < 0.02);
+assert (abs (rate / (ke + kT) - 1) < 0.02);
+
+% Bleaching from the bright state by light at kb, with a triplet: the time
+% in the bright state is exponential at kb whatever the excursions, so the
+% photons per molecule are geometric, P(n) = g (1-g)^n, g = kb/(b + kb).
+bb = 2e5;  kb = 2e4;  kisc = 1e5;  kT = 2e5;  M = 4000;  dt = 1e-6;
+st = velquor_states ('Rates', [0 0 0; kT 0 0; 0 0 0], 'ExcitedRates', [0 kisc kb; 0 0 0; 0 0 0], ...
+                     'Brightness', [bb 0 0], 'D', 1e-3, 'Start', [1 0 0]);
+life = (1 + kisc / kT) / kb;
+S = run (st, M, dt, ceil (25 * life / dt), 4, 1, 1, 'Output', 'timestamps', 'Events', true);
+% The few molecules at the surface re-enter, again and again, as new
+% molecules: left out.
+E = S.Events;
+kept = true (M, 1);
+kept(E.Molecule(E.From == 0 & E.Time > 0)) = false;
+assert (sum (kept) > 0.99 * M);
+per = accumarray (S.Molecule{1}, 1, [M 1])(kept);
+n = numel (per);
+g = kb / (bb + kb);
+mean_n = (1 - g) / g;  sd_n = sqrt (1 - g) / g;
+printf ('bleaching: %.3f photons per molecule (%.3f +- %.3f), P(0) %.4f (%.4f)\n', mean (per), ...
+        mean_n, sd_n / sqrt (n), mean (per == 0), g);
+assert (abs (mean (per) - mean_n) < 4 * sd_n / sqrt (n));
+assert (abs (mean (per == 0) - g) < 4 * sqrt (g * (1 - g) / n));
+assert (abs (std (per) / sd_n - 1) < 0.08);
+gone = E.To == 3 & kept(E.Molecule);
+assert (sum (gone) == n, 'every molecule bleached, once');
+assert (all (S.State{1} == 1));
+printf ('lifetime %.4g s (%.4g)\n', mean (E.Time(gone)), life);
+assert (abs (mean (E.Time(gone)) / life - 1) < 4 * std (E.Time(gone)) / life / sqrt (n));
+
+% Bursts under a 3D Gaussian of molecules switching at 2e5 /s each way
+% (a burst lasts some 0.3 ms): E lies between the two states', around
+% their mean (equal brightness), its variance over the bursts that of
+% each burst's binomial shot noise E(1-E)/n plus the switching's,
+% dE^2 2 p1 p2/(r tau) for a burst of tau seconds; switching at 10 /s,
+% the bursts show the two states, far beyond their shot noise.
+prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
+for case_ = {2e5, 'fast'; 10, 'slow'}'
+  [kk, what] = case_{:};
+  st = velquor_states ('Rates', [0 kk; kk 0], 'Brightness', 3e5, 'Efficiency', [0.2 0.8], 'D', 50);
+  ex = velquor_experiment ('Radius', 1.5, 'Length', 4, 'Step', 1e-5, 'Duration', 4, 'Profile', prof, ...
+                           'Species', velquor_species ('States', st, 'Count', 6));
+  S = velquor_simulate (ex, 'Seed', 5, 'Output', 'timestamps', 'Progress', false);
+  B = velquor_bursts (S, 'M', 10, 'Threshold', 2e4, 'MinPhotons', 40);
+  n = sum (B.Photons, 2);
+  E = B.Photons(:, 2) ./ n;
+  expected = mean (E .* (1 - E) ./ n);
+  if (strcmp (what, 'fast'))
+    expected += mean (0.6^2 * 2 * 0.25 ./ (2 * kk * B.Duration));
+  end
+  printf ('%s switching: %d bursts, E %.3f, variance %.4f (expected %.4f)\n', what, numel (n), ...
+          mean (E), var (E), expected);
+  assert (numel (n) > 100);
+  if (strcmp (what, 'fast'))
+    assert (abs (mean (E) - 0.5) < 4 * sqrt (expected / numel (n)));
+    assert (all (E > 0.2 & E < 0.8));
+    assert (var (E) > 0.7 * expected && var (E) < 1.4 * expected);
+  else
+    assert (var (E) > 5 * expected);
+  end
+end
