@@ -20,7 +20,8 @@
 % after the laser pulse, a cell like @code{Timestamps}), @code{TcspcUnit}
 % and @code{TcspcBins}; @code{Molecule} (from @code{particles}: in a file
 % of @code{velquor_write_photon_hdf5} the emitting molecule, 0 for
-% background); @code{AlexPeriod} and @code{AlexOffset} (s) and
+% background); @code{State} (from @code{/user/velquor/states/state}: the
+% emitter's state, where the simulation's species had states); @code{AlexPeriod} and @code{AlexOffset} (s) and
 % @code{ExcitationPeriods} (one row [start stop] per excitation source, in
 % seconds within the alternation period for us-ALEX, after the pulse for
 % ns-ALEX); @code{LaserRepetitionRate} (Hz); and @code{Setup},
@@ -134,6 +135,12 @@ function S = velquor_read_photon_hdf5 (file)
   if (isfield (pd, 'particles'))
     who = same_length (field (pd, 'particles', where, 'integer', me), n, [where '/particles'], me);
     S.Molecule = cellfun (@(k) double (who(k)), pick, 'UniformOutput', false);
+  end
+  if (isfield (tree, 'user') && isfield (tree.user, 'velquor') && isfield (tree.user.velquor, 'states') ...
+      && isstruct (tree.user.velquor.states) && isfield (tree.user.velquor.states, 'state'))
+    at = '/user/velquor/states';
+    q = same_length (field (tree.user.velquor.states, 'state', at, 'integer', me), n, [at '/state'], me);
+    S.State = cellfun (@(k) double (q(k)), pick, 'UniformOutput', false);
   end
   S = alternation (S, specs, kind, unit, [where '/measurement_specs'], me);
   for g = {'setup', 'Setup'; 'identity', 'Identity'; 'provenance', 'Provenance'; 'sample', 'Sample'; 'user', 'User'}'

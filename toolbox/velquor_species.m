@@ -47,8 +47,9 @@
 % The result is a 1x1 struct with the fields @code{D}, @code{Count},
 % @code{Brightness}, @code{Efficiency} (NaN when not given) and
 % @code{Concentration} (nM; NaN for a species given a count, whose
-% @code{Count} is NaN when it has a concentration instead), and with
-% states @code{States}.
+% @code{Count} is NaN when it has a concentration instead) and
+% @code{States} ([] without states, so that species with and without
+% states make one struct array).
 % Several species are a struct array, @code{[sp1, sp2]}.
 %
 % @example
@@ -99,10 +100,9 @@ function sp = velquor_species (varargin)
     E = double (r.Efficiency);
   end
   sp = struct ('D', double (r.D), 'Count', double (r.Count), ...
-               'Brightness', double (r.Brightness), 'Efficiency', E, 'Concentration', c);
-  if (~ isempty (st))
-    sp.States = st;
-  end
+               'Brightness', double (r.Brightness), 'Efficiency', E, 'Concentration', c, ...
+               'States', []);
+  sp.States = st;
   % Values that real experiments can have but that are more often a unit
   % slip: a warning, not an error.
   if (sp.D < 1e-3 || sp.D > 1e4)
@@ -223,7 +223,8 @@ end
 %! assert (s.States, st);
 %! s = velquor_species ('States', st, 'Count', 4, 'D', 50);
 %! assert (s.D, 50);
-%! assert (! isfield (velquor_species ('D', 1, 'Count', 1, 'Brightness', 1), 'States'));
+%! assert (isempty (velquor_species ('D', 1, 'Count', 1, 'Brightness', 1).States));
+%! assert (numel ([s, velquor_species('D', 1, 'Count', 1, 'Brightness', 1)]), 2);
 %!error id=velquor:velquor_species:States velquor_species ('States', 3, 'Count', 1)
 %!error <Rates> velquor_species ('States', setfield (velquor_states ('Rates', [0 1; 1 0], 'Brightness', 1e5, 'D', 1), 'Rates', -eye (2)), 'Count', 1)
 %!error <at most 64 states> velquor_species ('States', velquor_states ('Rates', ones (65) - eye (65), 'Brightness', 1e5, 'D', 1), 'Count', 1)

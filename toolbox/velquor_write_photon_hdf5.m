@@ -41,6 +41,14 @@
 % @code{options} (the options of @code{velquor_simulate}),
 % @code{experiment} (with @code{profile} and @code{species}), and
 % @code{particles}, a note on what @code{/photon_data/particles} means.
+% Where a species has states (@code{velquor_species}'s @qcode{'States'})
+% and @var{S} has @code{State}, @code{/user/velquor/states} keeps them:
+% @code{state} (uint8), the state of each photon's emitter in the order
+% of @code{/photon_data/timestamps} (1 for a species without states, 0
+% for background), and for each species with states a group
+% @code{species_}@var{k} with its graph (@code{num_states}, the rate
+% matrices @code{rates} and @code{excited_rates} row after row,
+% @code{brightness}, @code{efficiency}, @code{d} and @code{start}).
 %
 % Options:
 % @table @code
@@ -108,7 +116,7 @@ function velquor_write_photon_hdf5 (file, S, varargin)
   end
   channels = numel (S.Timestamps);
 
-  [ticks, detectors, counts, particles] = merged_ticks (S, unit, me);
+  [ticks, detectors, counts, particles, order] = merged_ticks (S, unit, me);
   description = r.Description;
   if (isempty (description))
     description = describe (ex, channels);
@@ -169,6 +177,11 @@ function velquor_write_photon_hdf5 (file, S, varargin)
   tree.provenance = prov;
 
   [tree.user.velquor, own] = record (S, ex);
+  [states, t] = states_of (S, ex, counts, order, me);
+  if (~ isempty (states))
+    tree.user.velquor.states = states;
+    own = [own; t];
+  end
   own = [{'/user', 'Data of the software that wrote the file, outside the format''s own fields.'}; own];
 
   titles = titles_of (tree, '', own);
@@ -228,7 +241,7 @@ end
 % All photons on one clock: whole ticks of UNIT, sorted, with the detector
 % of each (0 for the first channel), the photons of each channel, and the
 % emitter of each photon (empty when S has none).
-function [ticks, detectors, counts, particles] = merged_ticks (S, unit, me)
+function [ticks, detectors, counts, particles, order] = merged_ticks (S, unit, me)
   timestamps = S.Timestamps;
   channels = numel (timestamps);
   counts = cellfun (@numel, timestamps(:)');
@@ -336,6 +349,53 @@ function [p, titles] = record (S, ex)
   titles(end+1, :) = {[at '/particles'], 'What /photon_data/particles holds.'};
 end
 
+% /user/velquor/states: each photon's state, in the file's order (ORDER of
+% the photons taken channel after channel), and the graphs of the species
+% with states; empty where no species has states or S has no State.
+function [g, titles] = states_of (S, ex, counts, order, me)
+  g = [];
+  titles = cell (0, 2);
+  if (~ (isfield (S, 'State') && isfield (ex, 'Species') && isfield (ex.Species, 'States')) ...
+      || all (arrayfun (@(s) isempty (s.States), ex.Species)))
+    return;
+  end
+  at = '/user/velquor/states';
+  Q = S.State;
+  ok = iscell (Q) && numel (Q) == numel (counts) && isequal (cellfun (@numel, Q(:)'), counts) ...
+       && all (cellfun (@(q) isnumeric (q) && isreal (q) && all (q(:) >= 0 & q(:) <= 255 & q(:) == round (q(:))), Q(:)'));
+  if (~ ok)
+    error ('velquor:velquor_write_photon_hdf5:S', ...
+           '%s: S.State must hold one state from 0 to 255 for each photon of S.Timestamps', me);
+  end
+  q = cellfun (@(x) x(:), Q(:), 'UniformOutput', false);
+  q = vertcat (zeros (0, 1), q{:});
+  g.state = {uint8(q(order))};
+  titles = {at, 'The states of the molecules (velquor_states): each photon''s, and each species'' graph.';
+            [at '/state'], ['The state of the emitter of each photon, in the order of /photon_data/timestamps: ' ...
+                            '1 to n for a species with states, 1 for one without, 0 for background.']};
+  for k = 1:numel (ex.Species)
+    st = ex.Species(k).States;
+    if (isempty (st))
+      continue;
+    end
+    name = sprintf ('species_%d', k);
+    here = [at '/' name];
+    K = st.Rates';
+    Kx = st.ExcitedRates';
+    g.(name) = struct ('num_states', int64 (numel (st.Start)), 'rates', {{K(:)'}}, ...
+                       'excited_rates', {{Kx(:)'}}, 'brightness', {{st.Brightness(:)'}}, ...
+                       'efficiency', {{st.Efficiency(:)'}}, 'd', {{st.D(:)'}}, 'start', {{st.Start(:)'}});
+    titles = [titles; {here, sprintf('The states of species %d (velquor_states).', k);
+                       [here '/num_states'], 'The number of states, n.';
+                       [here '/rates'], 'Rates K(i,j) from state i to j in 1/s, n x n row after row.';
+                       [here '/excited_rates'], 'Rates Kx(i,j) at W = 1 that scale with the excitation, in 1/s, n x n row after row.';
+                       [here '/brightness'], 'Detected photons per second of each state at W = 1.';
+                       [here '/efficiency'], 'FRET efficiency of each state (NaN: one channel).';
+                       [here '/d'], 'Diffusion coefficient of each state, um^2/s.';
+                       [here '/start'], 'Probability of each state for a molecule that starts or enters.'}];
+  end
+end
+
 % Counts and sizes are whole numbers; every other number is a double.
 function yes = integral (name)
   yes = any (strcmp (name, {'Steps', 'BinSteps', 'Channels', 'Count', 'Seed', 'Workers', ...
@@ -376,9 +436,10 @@ function [g, titles] = fields_of (s, at, what)
 end
 
 function [g, titles] = species_of (sp, at)
+  % (The states of a species are kept in /user/velquor/states.)
   g = struct ();
   titles = cell (0, 2);
-  for f = fieldnames (sp)'
+  for f = setdiff (fieldnames (sp)', {'States'}, 'stable')
     v = arrayfun (@(s) number_or_nan (s.(f{1})), sp);
     name = lower (regexprep (f{1}, '(?<=[a-z0-9])([A-Z])', '_$1'));
     if (integral (f{1}) && all (v == round (v)))
@@ -515,4 +576,30 @@ end
 %!   assert (id, 'velquor:velquor_write_photon_hdf5:TimestampsUnit');
 %! unwind_protect_cleanup
 %!   delete (file);
+%! end_unwind_protect
+%!test
+%! % States: each photon's state in the file's order, read back beside its
+%! % molecule, and the graph row after row.
+%! st = velquor_states ('Rates', [0 4e3; 2e3 0], 'Brightness', [1e5 3e5], 'Efficiency', [0.2 0.8], 'D', 100);
+%! two = [velquor_species('States', st, 'Count', 2), velquor_species('D', 100, 'Count', 1, 'Brightness', 1e5, 'Efficiency', 0.5)];
+%! ex = velquor_experiment ('Radius', 1, 'Length', 3, 'Step', 1e-5, 'Duration', 0.05, ...
+%!                          'Profile', velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75), ...
+%!                          'Species', two, 'Background', [1e3 1e3]);
+%! S = velquor_simulate (ex, 'Seed', 2, 'Output', 'timestamps', 'Progress', false);
+%! unwind_protect
+%!   velquor_write_photon_hdf5 (file, S);
+%!   R = velquor_read_photon_hdf5 (file);
+%!   for c = 1:2
+%!     [~, i] = sort (S.Timestamps{c});
+%!     assert (R.Molecule{c}, S.Molecule{c}(i));
+%!     assert (R.State{c}, S.State{c}(i));
+%!     assert (all (R.State{c}(R.Molecule{c} == 0) == 0) && all (R.State{c}(R.Molecule{c} == 3) == 1));
+%!   end
+%!   assert (any (R.State{1} == 2));
+%!   g = R.User.velquor.states.species_1;
+%!   assert (reshape (g.rates, 2, 2)', st.Rates);
+%!   assert ([g.brightness, g.efficiency, g.start], [st.Brightness', st.Efficiency', st.Start'], 1e-12);
+%!   assert (! isfield (R.User.velquor.states, 'species_2'));
+%! unwind_protect_cleanup
+%!   unlink (file);
 %! end_unwind_protect
