@@ -149,6 +149,45 @@ inline void statesOfStep(const Experiment &ex, const Molecule &m, EventStream &e
     }
 }
 
+// The n steps of a chunk of a molecule with states, w the excitation of
+// each; entered: the `entries` steps (chunk-local) at whose start a new
+// molecule entered. Most steps neither change state nor give a photon:
+// those take two comparisons and two subtractions, on the thresholds held
+// in registers.
+inline void statesOfChunk(const Experiment &ex, const Molecule &m, EventStream &events,
+                          EventStream &states, MoleculeState &s, int64_t step, const double *w, int64_t n,
+                          const int64_t *entered, int64_t entries, Tally &t) {
+    const StateGraph &g = *m.graph;
+    const double *exitK = g.exitK.data(), *exitKx = g.exitKx.data(), *rate = g.rate.data();
+    int i = s.state;
+    double left = s.stateThreshold, photon = s.threshold;
+    int64_t e = 0;
+    for (int64_t j = 0; j < n; ++j) {
+        const bool enters = e < entries && entered[e] == j;
+        const double exit = exitK[i] + w[j] * exitKx[i];
+        const double a = rate[i] * w[j];
+        if (!enters && left > exit && photon > a) {
+            left -= exit;
+            photon -= a;
+            continue;
+        }
+        s.state = i;
+        s.stateThreshold = left;
+        s.threshold = photon;
+        if (enters) {
+            enterState(ex, m, states, s, step + j, t);
+            ++e;
+        }
+        statesOfStep(ex, m, events, states, s, step + j, w[j], t);
+        i = s.state;
+        left = s.stateThreshold;
+        photon = s.threshold;
+    }
+    s.state = i;
+    s.stateThreshold = left;
+    s.threshold = photon;
+}
+
 }  // namespace
 
 double profileAt(const Profile &p, double radius, double length, double x, double y, double z) {
@@ -328,13 +367,7 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
             s.z = z;
             profileOfChunk(ex, px, py, pz, i, scale, a);
             if (m.graph) {
-                for (int64_t j = 0, e = 0; j < i; ++j) {
-                    if (e < entries && entered[e] == j) {
-                        enterState(ex, m, states, s, step + j, t);
-                        ++e;
-                    }
-                    statesOfStep(ex, m, events, states, s, step + j, a[j], t);
-                }
+                statesOfChunk(ex, m, events, states, s, step, a, i, entered, entries, t);
             } else {
                 for (int64_t j = 0; j < i; ++j) photonsOfStep(ex, m, events, s, step + j, a[j], t);
             }

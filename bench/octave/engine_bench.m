@@ -6,7 +6,10 @@ function table = engine_bench (mexdir, out, numpy)
   % host engine (10^5 steps, the same work per step); the floor, the
   % engine's own normals alone (3 a molecule-step, photonsim (seed, n));
   % then the speed-up on n = 2, 4, 8 and all cores, on 4 molecules a core
-  % (a shorter run) against 1 thread on the same work.  Medians of 3.
+  % (a shorter run) against 1 thread on the same work; then the same
+  % molecules with two channels (E = 0.5), and as two FRET states (E = 0.2
+  % and 0.8, the same brightness) switching at 10^4 /s each way, against
+  % them.  Medians of 3.
   % Writes a markdown table to OUT; NUMPY (optional) is numpy_bench.py's
   % JSON, whose tuned pipeline is set beside the engine.
   addpath (mexdir);
@@ -52,6 +55,17 @@ function table = engine_bench (mexdir, out, numpy)
     table(end+1, :) = {sprintf('native, %d threads (%d molecules)', n, 4 * cores), ns(t, wsteps), ...
                       wsteps / t, NaN, sprintf('speed-up %.2f = %.2f n', base / t, base / t / n)};
   end
+  % States: the same work in two channels, without and with them.
+  st = velquor_states ('Rates', [0 1e4; 1e4 0], 'Brightness', 3e5, 'Efficiency', [0.2 0.8], 'D', 400);
+  with = @(sp) velquor_experiment ('Radius', 1, 'Length', 4.5, 'Step', 4e-6, 'Duration', 4, ...
+                                   'Profile', prof, 'Species', sp);
+  two = with (velquor_species ('D', 400, 'Count', 10, 'Brightness', 3e5, 'Efficiency', 0.5));
+  switching = with (velquor_species ('States', st, 'Count', 10));
+  plain = time (@() velquor_simulate (two, 'Seed', 1, 'Threads', 1, 'Progress', false));
+  states = time (@() velquor_simulate (switching, 'Seed', 1, 'Threads', 1, 'Progress', false));
+  table(end+1, :) = {'native, 1 thread, two channels (E = 0.5)', ns(plain, steps), steps / plain, NaN, ''};
+  table(end+1, :) = {'native, 1 thread, two FRET states at 1e4 /s', ns(states, steps), steps / states, NaN, ...
+                    sprintf('%.2fx the two channels', states / plain)};
   fid = fopen (out, 'w');
   fprintf (fid, '| case | ns per molecule-step | molecule-steps/s | photons/s | |\n|---|---|---|---|---|\n');
   for i = 1:rows (table)
