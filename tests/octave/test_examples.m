@@ -9,6 +9,11 @@
 % the efficiencies (background and bursts of two molecules at once pull
 % them inwards); a swap of the channels (E to 1-E) or a ratio of acceptor
 % to donor alone misses by 0.13 or more.
+% Two-state smFRET, 10 s (E = 0.25 and 0.75 switching at 2000 /s in all):
+% the bursts' peaks lie between the states' E (switches within bursts
+% pull them inwards), the kinetic fit's rate within 3 of its standard
+% errors of 2000 /s (1899 +- 277), and the cross-correlation's amplitude
+% is negative.
 png = [tempname() '.png'];
 unwind_protect
   r = velquor_example_fcs (5, png);
@@ -22,6 +27,15 @@ unwind_protect
   assert (numel (r.ratio) > 300, 'only %d bursts', numel (r.ratio));
   assert (numel (r.ratio), numel (r.B.Start));
   assert (abs (r.peaks - r.E) < 0.03, 'peaks at %.3f and %.3f, expected %.2f and %.2f', r.peaks, r.E);
+  assert_png (png);
+  delete (png);
+
+  r = velquor_example_states (10, png);
+  assert (numel (r.ratio) > 100, 'only %d bursts', numel (r.ratio));
+  assert (r.E(1) < r.peaks(1) && r.peaks(1) < mean (r.E) && mean (r.E) < r.peaks(2) && r.peaks(2) < r.E(2), ...
+          'peaks at %.3f and %.3f', r.peaks);
+  assert (abs (r.fit.Rate - 2000) < 3 * r.fit.Ratese, 'rate %.0f +- %.0f /s', r.fit.Rate, r.fit.Ratese);
+  assert (r.fit.Amplitude(3) < 0);
   assert_png (png);
   delete (png);
 
