@@ -95,11 +95,13 @@ inline int drawnState(const StateGraph &g, double u) {
 }
 
 // A molecule that enters (or re-enters) is a new one: its state is drawn
-// afresh, at the start of the step in which it is there.
+// afresh, at the start of the step in which it is there. The unused part
+// of the old one's threshold serves as the new one's: by the exponential's
+// lack of memory it is a fresh exponential, independent of all before (as
+// the photons' threshold is).
 inline void enterState(const Experiment &ex, const Molecule &m, EventStream &states,
                        MoleculeState &s, int64_t step, Tally &t) {
     s.state = drawnState(*m.graph, states.uniform());
-    s.stateThreshold = states.exponential();
     if (ex.events) {
         t.events.push_back(Event{static_cast<double>(step) * ex.step, m.index, 0,
                                  static_cast<uint32_t>(s.state + 1)});
@@ -153,7 +155,7 @@ inline void statesOfStep(const Experiment &ex, const Molecule &m, EventStream &e
 // each; entered: the `entries` steps (chunk-local) at whose start a new
 // molecule entered. Most steps neither change state nor give a photon:
 // those take two comparisons and two subtractions, on the thresholds held
-// in registers.
+// in registers; a step without a change of state emits as one piece.
 inline void statesOfChunk(const Experiment &ex, const Molecule &m, EventStream &events,
                           EventStream &states, MoleculeState &s, int64_t step, const double *w, int64_t n,
                           const int64_t *entered, int64_t entries, Tally &t) {
@@ -166,9 +168,16 @@ inline void statesOfChunk(const Experiment &ex, const Molecule &m, EventStream &
         const bool enters = e < entries && entered[e] == j;
         const double exit = exitK[i] + w[j] * exitKx[i];
         const double a = rate[i] * w[j];
-        if (!enters && left > exit && photon > a) {
+        if (!enters && left > exit) {
             left -= exit;
-            photon -= a;
+            if (photon > a) {
+                photon -= a;
+                continue;
+            }
+            s.threshold = photon;
+            photonsOfSegment(ex, Emitter{m.index, static_cast<uint32_t>(i + 1), g.efficiency[i]}, events, s,
+                             step + j, 0.0, 1.0, a, t);
+            photon = s.threshold;
             continue;
         }
         s.state = i;

@@ -152,34 +152,39 @@ assert (all (S.State{1} == 1));
 printf ('lifetime %.4g s (%.4g)\n', mean (E.Time(gone)), life);
 assert (abs (mean (E.Time(gone)) / life - 1) < 4 * std (E.Time(gone)) / life / sqrt (n));
 
-% Bursts under a 3D Gaussian of molecules switching at 2e5 /s each way
-% (a burst lasts some 0.3 ms): E lies between the two states', around
-% their mean (equal brightness), its variance over the bursts that of
-% each burst's binomial shot noise E(1-E)/n plus the switching's,
-% dE^2 2 p1 p2/(r tau) for a burst of tau seconds; switching at 10 /s,
-% the bursts show the two states, far beyond their shot noise.
+% Bursts under a 3D Gaussian of molecules with two states of equal
+% brightness, E = 0.2 and 0.8, p = 1/2 each, switching at k each way
+% (r = 2k).  Given its photons' times t_i (which the states do not move),
+% a burst's E = mean of Bernoulli(e_i), e_i the state's E at t_i, has the
+% variance 0.16/n + 0.09 (1/n + sum_(i~=j) exp(-r |t_i - t_j|)/n^2): the
+% shot noise, and the states' own correlation.  Switching at 2e5 /s (a
+% burst lasts some 0.3 ms), E lies between the states', around 0.5, its
+% variance near the shot noise's 0.25/n; at 10 /s, the bursts show the two
+% states, variance near 0.09.
 prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
 for case_ = {2e5, 'fast'; 10, 'slow'}'
   [kk, what] = case_{:};
   st = velquor_states ('Rates', [0 kk; kk 0], 'Brightness', 3e5, 'Efficiency', [0.2 0.8], 'D', 50);
-  ex = velquor_experiment ('Radius', 1.5, 'Length', 4, 'Step', 1e-5, 'Duration', 4, 'Profile', prof, ...
+  ex = velquor_experiment ('Radius', 1.5, 'Length', 4, 'Step', 1e-5, 'Duration', 8, 'Profile', prof, ...
                            'Species', velquor_species ('States', st, 'Count', 6));
   S = velquor_simulate (ex, 'Seed', 5, 'Output', 'timestamps', 'Progress', false);
   B = velquor_bursts (S, 'M', 10, 'Threshold', 2e4, 'MinPhotons', 40);
   n = sum (B.Photons, 2);
   E = B.Photons(:, 2) ./ n;
-  expected = mean (E .* (1 - E) ./ n);
-  if (strcmp (what, 'fast'))
-    expected += mean (0.6^2 * 2 * 0.25 ./ (2 * kk * B.Duration));
+  t = sort (vertcat (S.Timestamps{:}));
+  v = zeros (size (n));
+  for b = 1:numel (n)
+    ti = t(t >= B.Start(b) & t <= B.Stop(b));
+    assert (numel (ti), n(b));
+    v(b) = 0.25 / n(b) + 0.09 * (sum (sum (exp (-2 * kk * abs (ti - ti')))) - n(b)) / n(b)^2;
   end
-  printf ('%s switching: %d bursts, E %.3f, variance %.4f (expected %.4f)\n', what, numel (n), ...
-          mean (E), var (E), expected);
-  assert (numel (n) > 100);
+  expected = mean (v);
+  printf ('%s switching: %d bursts, E %.3f, variance %.4f (theory %.4f, shot noise %.4f)\n', what, ...
+          numel (n), mean (E), var (E), expected, mean (0.25 ./ n));
+  assert (numel (n) > 200);
+  assert (var (E) > 0.7 * expected && var (E) < 1.35 * expected);
   if (strcmp (what, 'fast'))
     assert (abs (mean (E) - 0.5) < 4 * sqrt (expected / numel (n)));
     assert (all (E > 0.2 & E < 0.8));
-    assert (var (E) > 0.7 * expected && var (E) < 1.4 * expected);
-  else
-    assert (var (E) > 5 * expected);
   end
 end
