@@ -133,7 +133,7 @@ inline void statesOfStep(const Experiment &ex, const Molecule &m, EventStream &e
         photonsOfSegment(ex, e, events, s, step, from, to, g.rate[i] * w * (to - from), t);
         double u = states.uniform() * exit;
         const double *k = &g.k[static_cast<size_t>(i) * g.n], *kx = &g.kx[static_cast<size_t>(i) * g.n];
-        int j = -1;
+        int j = i;
         for (int c = 0; c < g.n; ++c) {
             const double r = k[c] + w * kx[c];
             if (c == i || !(r > 0)) continue;
@@ -141,7 +141,7 @@ inline void statesOfStep(const Experiment &ex, const Molecule &m, EventStream &e
             u -= r;
             if (u < 0) break;
         }
-        if (ex.events) {
+        if (ex.events && j != i) {
             t.events.push_back(Event{(static_cast<double>(step) + to) * ex.step, m.index,
                                      static_cast<uint32_t>(i + 1), static_cast<uint32_t>(j + 1)});
         }
