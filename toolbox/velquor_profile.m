@@ -148,6 +148,12 @@ end
 %! assert (p.Z0, Inf);
 %! assert (p.Eval ([0.5 0.5], [0 0], [0 100]), exp (-2) * [1 1], 1e-15);
 %!test
+%! p = velquor_profile ('Kind', 'uniform');
+%! assert ({p.Kind, p.W0, p.Z0}, {'uniform', Inf, Inf});
+%! assert (p.Eval ([0 3], [1 0], single ([0 -2])), [1 1]);
+%! assert (class (p.Eval (single (1), 0, 0)), 'single');
+%!error <takes no values> velquor_profile ('Kind', 'uniform', 'W0', 1)
+%!test
 %! p = velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) double (x.^2 + y.^2 < 0.01));
 %! assert (p.Kind, 'custom');
 %! assert (isnan ([p.W0, p.Z0]));

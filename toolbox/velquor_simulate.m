@@ -795,3 +795,45 @@ end
 %! assert (exist ('randn'), 5);
 %! assert (! isequal (S.Counts, velquor_simulate (ex, 'Seed', 1, 'Engine', 'host').Counts));
 %!error <host engine has no open volume> velquor_simulate (velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1e-3, 'Profile', velquor_profile ('Kind', 'gaussian2d', 'W0', 0.3), 'Species', velquor_species ('D', 10, 'Concentration', 1, 'Brightness', 1e4)), 'Engine', 'host')
+%!test
+%! % States: each photon's state is the one its molecule's events left it
+%! % in at the photon's time, in a closed and in an open volume, with a
+%! % species without states (state 1) and background (0) beside; the same
+%! % on any number of threads.
+%! st = velquor_states ('Rates', [0 3e3 0; 0 0 2e3; 1e3 0 0], 'Brightness', [3e5 1e5 2e5], ...
+%!                      'Efficiency', [0.2 0.5 0.8], 'D', [100 30 100]);
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.3, 'Z0', 0.9);
+%! for boundary = {'reentry', 'open'}
+%!   if (strcmp (boundary{1}, 'open'))
+%!     sp = [velquor_species('States', st, 'Concentration', 2), ...
+%!           velquor_species('D', 100, 'Concentration', 2, 'Brightness', 1e5, 'Efficiency', 0.5)];
+%!   else
+%!     sp = [velquor_species('States', st, 'Count', 3), velquor_species('D', 100, 'Count', 1, 'Brightness', 1e5)];
+%!   end
+%!   ex = velquor_experiment ('Radius', 1, 'Length', 3, 'Step', 1e-5, 'Duration', 0.4, 'Profile', prof, ...
+%!                            'Species', sp, 'Background', [1e3 1e3], 'Boundary', boundary{1});
+%!   S = velquor_simulate (ex, 'Seed', 3, 'Output', 'timestamps', 'Events', true, 'Threads', 1, 'Progress', false);
+%!   T = velquor_simulate (ex, 'Seed', 3, 'Output', 'timestamps', 'Events', true, 'Threads', 3, 'Progress', false);
+%!   assert (isequal (S.State, T.State) && isequal (S.Events, T.Events));
+%!   E = S.Events;
+%!   assert (all (diff (E.Time) >= 0) && all (E.From ~= E.To) && all (ismember (E.To, 1:3)));
+%!   switched = 0;
+%!   for c = 1:2
+%!     t = S.Timestamps{c};  m = S.Molecule{c};  q = S.State{c};
+%!     assert (all (q(m == 0) == 0));
+%!     for w = unique (m(m > 0))'
+%!       k = find (E.Molecule == w);
+%!       if (isempty (k))
+%!         assert (all (q(m == w) == 1));        % no states
+%!         continue;
+%!       end
+%!       mine = find (m == w);
+%!       last = arrayfun (@(x) find (E.Time(k) < x, 1, 'last'), t(mine));
+%!       assert (q(mine), E.To(k(last)));
+%!       switched += numel (unique (q(mine)));
+%!     end
+%!   end
+%!   assert (switched > 6);
+%! end
+%!error <host engine has no states> velquor_simulate (velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1e-3, 'Profile', velquor_profile ('Kind', 'gaussian2d', 'W0', 0.3), 'Species', velquor_species ('States', velquor_states ('Rates', [0 1; 1 0], 'Brightness', 1e5, 'D', 10), 'Count', 1)), 'Engine', 'host')
+%!error id=velquor:velquor_simulate:Events velquor_simulate (velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1e-3, 'Profile', velquor_profile ('Kind', 'gaussian2d', 'W0', 0.3), 'Species', velquor_species ('D', 10, 'Count', 1, 'Brightness', 1e5)), 'Events', 'yes')

@@ -431,3 +431,23 @@ end
 %! sp.States = velquor_states ('Rates', [0 0; 2e5 0], 'ExcitedRates', [0 5e5; 0 0], 'Brightness', [1e5 0], 'D', 400);
 %! ex = velquor_experiment ('Radius', 1, 'Length', 5, 'Step', 2e-6, 'Duration', 1e-3, 'Profile', prof, 'Species', sp);
 %! assert (isnan (velquor_theory (ex).MeanRate));
+%!test
+%! % A uniform profile: W = 1, no number fluctuations.  Without states no
+%! % correlation and Poisson counts; with states, even driven by light and
+%! % of unequal D, the kinetics alone, K(tau)/M.
+%! uni = velquor_profile ('Kind', 'uniform');
+%! sp = velquor_species ('D', 100, 'Count', 4, 'Brightness', 1e5);
+%! ex = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-6, 'Duration', 1e-3, 'BinSteps', 5, ...
+%!                          'Profile', uni, 'Species', sp);
+%! T = velquor_theory (ex);
+%! assert ([T.MeanRate, T.G0, T.Offset, T.Q, T.TauWall], [4e5, 0.25, -0.25, 0, Inf], 1e-12);
+%! assert (T.Correlation ([1e-6; 1e-3]), [0; 0], 1e-15);
+%! ke = 5e5;  kT = 2e5;
+%! sp = velquor_species ('States', velquor_states ('Rates', [0 0; kT 0], 'ExcitedRates', [0 ke; 0 0], ...
+%!                                                 'Brightness', [1e5 0], 'D', [100 10]), 'Count', 4);
+%! ex.Species = sp;
+%! T = velquor_theory (ex);
+%! Tt = ke / (ke + kT);
+%! tau = [1e-7; 1e-6; 1e-5];
+%! assert (T.MeanRate, 4 * 1e5 * (1 - Tt), 1e-6);
+%! assert (T.Correlation (tau), Tt / (1 - Tt) * exp (-(ke + kT) * tau) / 4, 1e-12);
