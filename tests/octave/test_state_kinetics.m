@@ -13,7 +13,9 @@
 %  - bleaching with a triplet: the photons per molecule geometric with the
 %    mean b/kb, the lifetime (1 + kisc/kT)/kb;
 %  - bursts of molecules that switch much faster than a burst lasts: their
-%    E between the two states', spread by the shot noise alone.
+%    E between the two states', spread by the shot noise alone;
+%  - D per state: a molecule that switches once from D1 to D2 is displaced
+%    over T by a normal of variance 2 (D1 t1 + D2 t2) per axis.
 1;
 
 function [rate, amp] = fitted (x, y, T, r, M, auto)
@@ -187,4 +189,37 @@ for case_ = {2e5, 'fast'; 10, 'slow'}'
     assert (abs (mean (E) - 0.5) < 4 * sqrt (expected / numel (n)));
     assert (all (E > 0.2 & E < 0.8));
   end
+end
+
+% D per state: molecules in a cylinder too large to meet its walls start in
+% state 1 (D1) and switch to state 2 (D2) at k; over a second call of one
+% block their displacement, per axis, over sqrt(2 (D1 t1 + D2 t2)) (t1 the
+% whole steps begun in state 1, as the walk takes the D of the state at a
+% step's start) is a standard normal.
+D1 = 1;  D2 = 10;  k = 4;  dt = 1e-5;  M = 3000;  n = 16384;
+P = [7, 100, 200, dt, n, 1, 4, 4, 1, 1, 0];
+graphs = {[0 k; 0 0], zeros(2), [0; 0], [0; 0], [D1; D2], [1; 0]};
+graphs = {[graphs{:}]};
+table = [(1:M)', ones(M, 1), zeros(M, 2), ones(M, 1)];
+[~, s1] = photonsim (P, table, [], 0, n, [], graphs);
+[~, s2, ~, ~, ~, ev] = photonsim (P, table, s1, n, n, [], graphs);
+% Those more than 10 um (over 5 times the largest rms displacement) from
+% the walls at the second call's start; the others may meet them.
+inner = hypot (s1(1, :), s1(2, :)) < 90 & abs (s1(3, :)) < 90;
+assert (! any (ismember (ev(ev(:, 3) == 0, 2), find (inner))), 'a molecule far inside met a wall');
+d = s2(1:3, :) - s1(1:3, :);
+t1 = n * dt * (s1(5, :) == 1);
+[~, at] = ismember (1:M, ev(ev(:, 3) > 0, 2));
+switches = ev(ev(:, 3) > 0, :);
+moved = at > 0;
+t1(moved) = ceil ((switches(at(moved), 1)' - n * dt) / dt - 1e-9) * dt;
+t2 = n * dt - t1;
+assert (all (s2(5, moved & inner) == 2) && all (s1(5, moved & inner) == 1) && sum (moved & inner) > 0.15 * M);
+z = d ./ sqrt (2 * (D1 * t1 + D2 * t2));
+for group = {inner, 'all'; moved & inner, 'switched'; s1(5, :) == 2 & inner, 'in state 2'; ...
+             s2(5, :) == 1 & inner, 'in state 1'}'
+  [g, what] = group{:};
+  v = var (reshape (z(:, g), [], 1));
+  printf ('D per state, %s (%d): variance %.4f (1 +- %.4f)\n', what, sum (g), v, sqrt (2 / (3 * sum (g))));
+  assert (abs (v - 1) < 4 * sqrt (2 / (3 * sum (g))));
 end
