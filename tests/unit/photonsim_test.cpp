@@ -278,9 +278,13 @@ TEST_F(PhotonsimStates, SameBitsForAnyNumberOfThreads) {
     for (size_t i = 0; i < one.photonStates.size(); ++i) {
         const int m = static_cast<int>(one.piece.molecule[i]), st = static_cast<int>(one.photonStates[i]);
         ASSERT_TRUE(m >= 0 && m <= 4 && st >= 0 && st <= 3) << m << " " << st;
-        if (m == 0) EXPECT_EQ(st, 0);
-        if (m == 3 || m == 4) EXPECT_EQ(st, 1) << m;
-        if (m == 1 || m == 2) EXPECT_GE(st, 1);
+        if (m == 0) {
+            EXPECT_EQ(st, 0);
+        } else if (m >= 3) {
+            EXPECT_EQ(st, 1) << m;
+        } else {
+            EXPECT_GE(st, 1);
+        }
         if (m > 0 && m < 4) seen[4 * m + st]++;
     }
     EXPECT_GT(seen[4 * 1 + 1], 0);
@@ -296,11 +300,15 @@ TEST_F(PhotonsimStates, SameBitsForAnyNumberOfThreads) {
         const double t = one.events[i];
         const int m = static_cast<int>(one.events[i + n]);
         const int from = static_cast<int>(one.events[i + 2 * n]), to = static_cast<int>(one.events[i + 3 * n]);
-        if (i > 0) EXPECT_LE(one.events[i - 1], t);
+        if (i > 0) {
+            EXPECT_LE(one.events[i - 1], t);
+        }
         ASSERT_TRUE(m >= 1 && m <= 3) << m;
         EXPECT_NE(from, to);
         if (from == 0) {
-            if (now[m] < 0) EXPECT_EQ(t, 0.0);
+            if (now[m] < 0) {
+                EXPECT_EQ(t, 0.0);
+            }
         } else {
             EXPECT_EQ(from, now[m]) << i;
             switches[m]++;
