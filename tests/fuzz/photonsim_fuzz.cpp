@@ -9,7 +9,9 @@
 // the floating-point unit as it was; a failure must be photonsim's own
 // message (or the host's); a result must hold together: counts of the
 // bins the steps touch, whole and non-negative, as many photons as counts,
-// sorted by channel and time, states inside the cylinder.
+// sorted by channel and time, states inside the cylinder; with states
+// (the GRAPHS argument), each photon's state a whole number and the
+// changes of state in time order.
 #include <math.h>
 #include <signal.h>
 #include <stdio.h>
@@ -65,7 +67,31 @@ struct Call {
     double radius = 1, length = 1, binSteps = 1, channels = 1, first = 0, steps = 1, next = 1;
     size_t counted = 0;
     bool open = false;
+    bool graphs = false;
 };
+
+// A state graph n x (2n+4) [K Kx B E D start], near a valid one.
+mxArray *graph(Choices &c) {
+    const size_t n = 1 + pick(c, 3);
+    std::vector<double> g(n * (2 * n + 4), 0.0);
+    auto at = [&](size_t i, size_t j) -> double & { return g[i + j * n]; };
+    double total = 0;
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = 0; j < n; ++j) {
+            if (i == j) continue;
+            at(i, j) = pick(c, 2) == 0 ? 0 : 1e5 * uniform(c);
+            at(i, n + j) = pick(c, 3) == 0 ? 1e5 * uniform(c) : 0;
+        }
+        at(i, 2 * n) = pick(c, 3) == 0 ? 0 : 1e6 * uniform(c);
+        at(i, 2 * n + 1) = uniform(c);
+        at(i, 2 * n + 2) = 10 + 500 * uniform(c);
+        at(i, 2 * n + 3) = uniform(c) + 1e-3;
+        total += at(i, 2 * n + 3);
+    }
+    for (size_t i = 0; i < n; ++i) at(i, 2 * n + 3) /= total;
+    if (chance(c, 10)) g[pick(c, g.size())] = pickFrom(c, kOdd);
+    return doubles(g, {n, 2 * n + 4});
+}
 
 Call generate(Choices &c) {
     Call k;
@@ -79,12 +105,15 @@ Call generate(Choices &c) {
                              0.1 + uniform(c), 0.2 + 2 * uniform(c), static_cast<double>(pick(c, 2))};
     if (chance(c, 10)) P[pick(c, P.size())] = pickFrom(c, kOdd);
     const size_t n = pick(c, 5);
-    std::vector<double> M(4 * n);
+    k.graphs = chance(c, 4);
+    const size_t graphCount = 1 + pick(c, 2), columns = k.graphs ? 5 : 4;
+    std::vector<double> M(columns * n);
     for (size_t i = 0; i < n; ++i) {
         M[i] = static_cast<double>(pick(c, 4) == 0 ? 0 : i + 1);
         M[i + n] = 10 + 500 * uniform(c);
         M[i + 2 * n] = pick(c, 3) == 0 ? 0 : 1e4 + 1e6 * uniform(c);
         M[i + 3 * n] = uniform(c);
+        if (k.graphs) M[i + 4 * n] = M[i] == 0 ? 0 : static_cast<double>(pick(c, graphCount + 1));
     }
     if (chance(c, 10) && n > 0) M[pick(c, M.size())] = pickFrom(c, kOdd);
     k.counted = n;
@@ -95,6 +124,7 @@ Call generate(Choices &c) {
             const double r = k.radius * sqrt(uniform(c)) * 0.999, a = 6.283 * uniform(c);
             state.insert(state.end(), {r * cos(a), r * sin(a), (uniform(c) - 0.5) * k.length * 0.999,
                                        0.1 + uniform(c)});
+            if (k.graphs) state.insert(state.end(), {M[i + 4 * n] > 0 ? 1.0 : 0.0, 0.1 + uniform(c)});
         }
         if (chance(c, 10) && !state.empty()) state[pick(c, state.size())] = pickFrom(c, kOdd);
     }
@@ -108,35 +138,46 @@ Call generate(Choices &c) {
         for (double &g : grid) g = uniform(c);
         if (chance(c, 10)) grid[pick(c, grid.size())] = pickFrom(c, kOdd);
     }
-    k.in = {doubles(P, {1, P.size()}), doubles(M, {n, 4}),
-            doubles(state, {state.empty() ? 0u : 4u, state.empty() ? 0u : n}), emu::makeDouble(k.first),
+    const size_t rowsOfState = k.graphs ? 6 : 4;
+    k.in = {doubles(P, {1, P.size()}), doubles(M, {n, columns}),
+            doubles(state, {state.empty() ? 0u : rowsOfState, state.empty() ? 0u : n}), emu::makeDouble(k.first),
             emu::makeDouble(k.steps), doubles(grid, gridDims)};
     if (chance(c, 40)) {
         k.open = true;
         const size_t rows = 1 + pick(c, 2);
-        std::vector<double> O(4 * rows);
+        std::vector<double> O(columns * rows);
         for (size_t i = 0; i < rows; ++i) {
             O[i] = 50 + 500 * uniform(c);
             O[i + rows] = 1e5 * uniform(c);
             O[i + 2 * rows] = uniform(c);
             O[i + 3 * rows] = 0.1 + 20 * uniform(c) / (k.radius * k.radius * k.length);
+            if (k.graphs) O[i + 4 * rows] = static_cast<double>(pick(c, graphCount + 1));
         }
         if (chance(c, 10)) O[pick(c, O.size())] = pickFrom(c, kOdd);
         std::vector<double> alive;
         if (k.first > 0) {
             for (size_t i = pick(c, 4); i > 0; --i) {
-                alive.insert(alive.end(), {0, 0, 0, 0.5, static_cast<double>(100 + i),
-                                           static_cast<double>(pick(c, rows))});
+                const double row = static_cast<double>(pick(c, rows));
+                alive.insert(alive.end(), {0, 0, 0, 0.5, static_cast<double>(100 + i), row});
+                if (k.graphs) {
+                    alive.insert(alive.end(), {O[static_cast<size_t>(row) + 4 * rows] > 0 ? 1.0 : 0.0, 0.5});
+                }
             }
             if (chance(c, 10) && !alive.empty()) alive[pick(c, alive.size())] = pickFrom(c, kOdd);
         }
         k.next = static_cast<double>(n + 1 + 200 * (k.first > 0));
-        k.in.push_back(doubles(O, {rows, 4}));
-        k.in.push_back(doubles(alive, {alive.empty() ? 0u : 6u, alive.size() / 6}));
+        const size_t width = k.graphs ? 8 : 6;
+        k.in.push_back(doubles(O, {rows, columns}));
+        k.in.push_back(doubles(alive, {alive.empty() ? 0u : width, alive.size() / width}));
         k.in.push_back(emu::makeDouble(chance(c, 5) ? pickFrom(c, kOdd) : k.next));
-        k.nlhs = static_cast<int>(pick(c, 7));
+        k.nlhs = static_cast<int>(pick(c, k.graphs ? 9 : 7));
     } else {
-        k.nlhs = static_cast<int>(pick(c, 5));
+        k.nlhs = static_cast<int>(pick(c, k.graphs ? 7 : 5));
+    }
+    if (k.graphs) {
+        mxArray *cell = emu::makeCell({1, graphCount});
+        for (size_t g = 0; g < graphCount; ++g) emu::setCell(cell, g, graph(c));
+        k.in.push_back(cell);
     }
     if (chance(c, 5)) k.in[pick(c, k.in.size())] = wrongInput(c);
     if (chance(c, 3)) k.in.resize(pick(c, k.in.size() + 2), nullptr);
@@ -171,19 +212,33 @@ std::string checkResult(const Call &k, const emu::CallResult &r) {
         for (size_t i = 0; i < t.size(); ++i)
             if (!(t[i] > k.first * P[3] * (1 - 1e-12) && t[i] <= end * (1 + 1e-12))) return "a photon outside the call's steps";
     }
+    const size_t stride = k.graphs ? 6 : 4;
     if (r.outputs.size() > 1 && r.outputs[1] != nullptr) {
         const std::vector<double> s = valuesOf(r.outputs[1]);
-        for (size_t j = 0; j + 3 < s.size(); j += 4)
+        for (size_t j = 0; j + 3 < s.size(); j += stride)
             if (!(s[j] * s[j] + s[j + 1] * s[j + 1] <= P[1] * P[1] * (1 + 1e-12) &&
                   fabs(s[j + 2]) <= 0.5 * P[2] * (1 + 1e-12) && s[j + 3] > 0))
                 return "a state outside the cylinder";
     }
-    if (r.outputs.size() > 4 && r.outputs[4] != nullptr) {
+    if (k.open && r.outputs.size() > 4 && r.outputs[4] != nullptr) {
         const std::vector<double> s = valuesOf(r.outputs[4]);
-        for (size_t j = 0; j + 5 < s.size(); j += 6)
+        for (size_t j = 0; j + 5 < s.size(); j += stride + 2)
             if (!(s[j] * s[j] + s[j + 1] * s[j + 1] <= P[1] * P[1] * (1 + 1e-12) &&
                   fabs(s[j + 2]) <= 0.5 * P[2] * (1 + 1e-12) && s[j + 3] > 0))
                 return "an open molecule outside the cylinder";
+    }
+    if (k.graphs) {
+        const size_t at = k.open ? 6 : 4;
+        if (r.outputs.size() > at && r.outputs[at] != nullptr) {
+            for (double v : valuesOf(r.outputs[at]))
+                if (!(v >= 0 && v <= 64 && v == floor(v))) return "a photon's state not a whole number";
+        }
+        if (r.outputs.size() > at + 1 && r.outputs[at + 1] != nullptr) {
+            const std::vector<double> e = valuesOf(r.outputs[at + 1]);
+            const size_t m = e.size() / 4;
+            for (size_t i = 1; i < m; ++i)
+                if (!(e[i - 1] <= e[i])) return "changes of state out of time order";
+        }
     }
     return "";
 }
