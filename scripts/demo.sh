@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the MEX-functions for GNU Octave and runs the examples (examples/:
-# FCS, smFRET, many processes) with the toolbox, each writing its figure to
-# build/ (or $BUILD_DIR): velquor_example_fcs.png, velquor_example_smfret.png
-# and velquor_example_workers.png. Installs and builds only what the Octave
+# FCS, smFRET, many processes, two-state smFRET) with the toolbox, each
+# writing its figure to build/ (or $BUILD_DIR): velquor_example_fcs.png,
+# velquor_example_smfret.png, velquor_example_workers.png and
+# velquor_example_states.png. Installs and builds only what the Octave
 # flavour needs: no test tools, no Windows toolchains, no Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +12,7 @@ bash "$root/scripts/build_octave.sh" --octave -DVELQUOR_TESTS=OFF
 cd "$root/examples"
 octave-cli --norc --quiet --no-history --no-window-system \
   --eval "addpath('$build/octave', '$root/toolbox'); warning ('off', 'Octave:gnuplot-graphics'); \
-          for name = {'fcs', 'smfret', 'workers'} \
+          for name = {'fcs', 'smfret', 'workers', 'states'} \
             example = ['velquor_example_' name{1}]; \
             feval (example, [], fullfile ('$build', [example '.png'])); disp (''); \
           end"
