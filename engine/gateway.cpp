@@ -51,6 +51,9 @@ std::vector<engine::Photon> merged;
 std::vector<engine::Event> mergedEvents;
 std::vector<engine::Event> entries;  // the molecules that start or arrive in a call
 std::vector<engine::StateGraph> graphs;
+// The call's GRAPHS argument, checked; made into graphs once all is checked.
+const mxArray *graphInput = nullptr;
+size_t graphCount = 0;
 // Per molecule of the call: the step it starts at, whether it enters
 // then, the open species it belongs to (-1: none), and the step it left.
 struct Task {
@@ -140,7 +143,7 @@ int readExperiment(const mxArray *a, engine::Experiment *ex) {
 // the number of graphs.
 bool goodGraph(const double *v, int64_t rows, int64_t cols, int64_t i, int64_t col) {
     if (cols <= col) return true;
-    return whole(v[i + col * rows], 0, static_cast<double>(graphs.size()));
+    return whole(v[i + col * rows], 0, static_cast<double>(graphCount));
 }
 
 // M = one row a molecule: [index D B E], with graphs [index D B E graph];
@@ -168,16 +171,11 @@ int64_t checkMolecules(const mxArray *a, bool withGraphs, int64_t *columns) {
 // GRAPHS: a cell of the species' states, each n x (2n + 4) [K Kx B E D
 // start] (n <= 64 states; rates in 1/s, non-negative and finite with a
 // zero diagonal; B >= 0 at W = 1; E in [0, 1]; D >= 0; start
-// probabilities >= 0 summing to 1), made per step of dt.
-void readGraphs(const mxArray *a, const engine::Experiment &ex) {
+// probabilities >= 0 summing to 1). Checked here, made (per step of dt)
+// by makeGraphs once everything is checked.
+void checkGraphs(const mxArray *a, const engine::Experiment &ex) {
     if (!mxIsCell(a) || mxGetNumberOfElements(a) > 256) fail("photonsim: GRAPHS must be a cell of at most 256 graphs.");
     const size_t count = mxGetNumberOfElements(a);
-    std::vector<engine::StateGraph> made;
-    try {
-        made.resize(count);
-    } catch (const std::bad_alloc &) {
-        fail("photonsim: out of memory.");
-    }
     const char *bad = "photonsim: each graph must be n x (2n+4) [K Kx B E D start], 1 <= n <= 64: rates >= 0 finite "
                       "with a zero diagonal, B >= 0 finite, E in [0, 1], D >= 0 finite, start >= 0 summing to 1.";
     const double dt = ex.step;
@@ -186,74 +184,93 @@ void readGraphs(const mxArray *a, const engine::Experiment &ex) {
         int64_t n, cols;
         if (!e || !matrixShape(e, &n, &cols) || n < 1 || n > engine::kMaxStates || cols != 2 * n + 4) fail(bad);
         const double *v = valuesOf(e);
-        auto at = [&](int64_t i, int64_t j) { return v[i + j * n]; };
-        engine::StateGraph &g = made[c];
-        g.n = static_cast<int>(n);
-        try {
-            g.k.assign(n * n, 0.0);
-            g.kx.assign(n * n, 0.0);
-            for (auto *w : {&g.exitK, &g.exitKx, &g.rate, &g.efficiency, &g.sigma, &g.start}) w->reserve(n);
-        } catch (const std::bad_alloc &) {
-            fail("photonsim: out of memory.");
-        }
         double total = 0;
         for (int64_t i = 0; i < n; ++i) {
+            double exit = 0;
             for (int64_t j = 0; j < n; ++j) {
-                const double k = at(i, j), kx = at(i, n + j);
+                const double k = v[i + j * n], kx = v[i + (n + j) * n];
                 if (!(k >= 0 && k < HUGE_VAL && kx >= 0 && kx < HUGE_VAL) || (i == j && (k != 0 || kx != 0))) fail(bad);
-                g.k[i * n + j] = k * dt;
-                g.kx[i * n + j] = kx * dt;
+                exit += k * dt + kx * dt;
             }
-            const double b = at(i, 2 * n), eff = at(i, 2 * n + 1), d = at(i, 2 * n + 2), p = at(i, 2 * n + 3);
+            const double b = v[i + 2 * n * n], eff = v[i + (2 * n + 1) * n], d = v[i + (2 * n + 2) * n],
+                         p = v[i + (2 * n + 3) * n];
             if (!(b >= 0 && b < HUGE_VAL) || !(eff >= 0 && eff <= 1) || !(d >= 0 && d < HUGE_VAL) ||
-                !(p >= 0 && p <= 1)) {
+                !(p >= 0 && p <= 1) || !(exit < HUGE_VAL)) {
                 fail(bad);
             }
+            total += p;
+        }
+        if (!(fabs(total - 1) <= 1e-9)) fail(bad);
+    }
+    graphInput = a;
+    graphCount = count;
+}
+
+// What the bounds need of graph g (0-based), from the checked input: its
+// states, and at W = 1 (W <= 1) the most photons and changes of state per
+// step and the longest step of its walk.
+struct GraphSummary {
+    int64_t n = 0;
+    double photons = 0, changes = 0, sigma = 0;
+};
+GraphSummary graphSummary(size_t g, double dt) {
+    const mxArray *e = mxGetCell_730(graphInput, g);
+    GraphSummary s;
+    s.n = static_cast<int64_t>(mxGetM(e));
+    const int64_t n = s.n;
+    const double *v = valuesOf(e);
+    for (int64_t i = 0; i < n; ++i) {
+        double exit = 0;
+        for (int64_t j = 0; j < n; ++j) exit += v[i + j * n] * dt + v[i + (n + j) * n] * dt;
+        s.changes = exit > s.changes ? exit : s.changes;
+        s.photons = v[i + 2 * n * n] * dt > s.photons ? v[i + 2 * n * n] * dt : s.photons;
+        const double sigma = sqrt(2.0 * v[i + (2 * n + 2) * n] * dt);
+        s.sigma = sigma > s.sigma ? sigma : s.sigma;
+    }
+    return s;
+}
+
+// The checked graphs into the module's memory, rates per step; throws
+// bad_alloc.
+void makeGraphs(double dt) {
+    graphs.resize(graphCount);
+    for (size_t c = 0; c < graphCount; ++c) {
+        const mxArray *e = mxGetCell_730(graphInput, c);
+        const int64_t n = static_cast<int64_t>(mxGetM(e));
+        const double *v = valuesOf(e);
+        engine::StateGraph &g = graphs[c];
+        g = engine::StateGraph();
+        g.n = static_cast<int>(n);
+        g.k.assign(n * n, 0.0);
+        g.kx.assign(n * n, 0.0);
+        double total = 0;
+        for (int64_t i = 0; i < n; ++i) {
             double exitK = 0, exitKx = 0;
             for (int64_t j = 0; j < n; ++j) {
+                g.k[i * n + j] = v[i + j * n] * dt;
+                g.kx[i * n + j] = v[i + (n + j) * n] * dt;
                 exitK += g.k[i * n + j];
                 exitKx += g.kx[i * n + j];
             }
-            if (!(exitK + exitKx < HUGE_VAL)) fail(bad);
             g.exitK.push_back(exitK);
             g.exitKx.push_back(exitKx);
-            g.rate.push_back(b * dt);
-            g.efficiency.push_back(eff);
-            g.sigma.push_back(sqrt(2.0 * d * dt));
-            total += p;
+            g.rate.push_back(v[i + 2 * n * n] * dt);
+            g.efficiency.push_back(v[i + (2 * n + 1) * n]);
+            g.sigma.push_back(sqrt(2.0 * v[i + (2 * n + 2) * n] * dt));
+            total += v[i + (2 * n + 3) * n];
             g.start.push_back(total);
         }
-        if (!(fabs(total - 1) <= 1e-9)) fail(bad);
         for (int64_t i = 0; i < n; ++i) g.start[i] /= total;
         g.start[n - 1] = 1.0;  // a uniform below 1 always finds a state
         for (int64_t i = 1; i < n; ++i) g.oneSigma = g.oneSigma && g.sigma[i] == g.sigma[0];
     }
-    graphs.swap(made);
-}
-
-// The highest rates of a graph (per step, at W = 1, W <= 1): the photons
-// and the changes of state it may make per step.
-double graphPhotonsPerStep(const engine::StateGraph &g) {
-    double most = 0;
-    for (int i = 0; i < g.n; ++i) most = g.rate[i] > most ? g.rate[i] : most;
-    return most;
-}
-double graphChangesPerStep(const engine::StateGraph &g) {
-    double most = 0;
-    for (int i = 0; i < g.n; ++i) most = g.exitK[i] + g.exitKx[i] > most ? g.exitK[i] + g.exitKx[i] : most;
-    return most;
-}
-double graphSigma(const engine::StateGraph &g) {
-    double most = 0;
-    for (int i = 0; i < g.n; ++i) most = g.sigma[i] > most ? g.sigma[i] : most;
-    return most;
 }
 
 // A molecule's state and its threshold (rows 5 and 6 of a state with
 // graphs): the state 1 .. n of its graph (0 without one), the threshold
 // positive.
 bool goodSwitch(const double *v, double graph) {
-    const double n = graph > 0 ? graphs[static_cast<size_t>(graph) - 1].n : 0;
+    const double n = graph > 0 ? static_cast<double>(mxGetM(mxGetCell_730(graphInput, static_cast<size_t>(graph) - 1))) : 0;
     return (graph > 0 ? whole(v[0], 1, n) : v[0] == 0) && v[1] > 0 && v[1] < HUGE_VAL;
 }
 
@@ -549,8 +566,9 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
     engine::Experiment ex;
     int threads = readExperiment(prhs[0], &ex);
     ex.events = withGraphs && nlhs > photonStatesOut + 1;
-    graphs.clear();
-    if (withGraphs) readGraphs(prhs[nrhs - 1], ex);
+    graphInput = nullptr;
+    graphCount = 0;
+    if (withGraphs) checkGraphs(prhs[nrhs - 1], ex);
     int64_t mColumns = 4;
     const int64_t count = checkMolecules(prhs[1], withGraphs, &mColumns);
     const bool started = checkState(prhs[2], count, ex, withGraphs, prhs[1]);
@@ -584,33 +602,35 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
     // switches by its graph (its D and B in M are not used).
     const double longest = 1000.0 * (ex.radius > ex.length ? ex.radius : ex.length);
     const double *m = valuesOf(prhs[1]);
-    auto graphOf = [](const double *v, int64_t rows, int64_t cols, int64_t i) -> const engine::StateGraph * {
-        if (cols < 5 || v[i + 4 * rows] == 0) return nullptr;
-        return &graphs[static_cast<size_t>(v[i + 4 * rows]) - 1];
+    // A row's graph, 1-based (0: none).
+    auto graphOf = [](const double *v, int64_t rows, int64_t cols, int64_t i) -> size_t {
+        return cols < 5 ? 0 : static_cast<size_t>(v[i + 4 * rows]);
     };
     double most = 0, changes = 0;
     for (int64_t j = 0; j < count; ++j) {
-        const engine::StateGraph *g = graphOf(m, count, mColumns, j);
-        const double sigma = g ? graphSigma(*g) : sqrt(2.0 * m[j + count] * ex.step);
+        const size_t g = graphOf(m, count, mColumns, j);
+        const GraphSummary gs = g ? graphSummary(g - 1, ex.step) : GraphSummary();
+        const double sigma = g ? gs.sigma : sqrt(2.0 * m[j + count] * ex.step);
         if (!(sigma <= longest)) fail(kTooLongSteps);
-        most += (g ? graphPhotonsPerStep(*g) : m[j + 2 * count] * ex.step) * steps;
-        changes += g ? graphChangesPerStep(*g) * steps : 0.0;
+        most += (g ? gs.photons : m[j + 2 * count] * ex.step) * steps;
+        changes += gs.changes * steps;
     }
     InflowPlan plans[kMaxOpenSpecies];
     if (withOpen) {
         const double *o = valuesOf(prhs[6]);
         for (int64_t r = 0; r < openRows; ++r) {
-            const engine::StateGraph *g = graphOf(o, openRows, oColumns, r);
+            const size_t g = graphOf(o, openRows, oColumns, r);
+            const GraphSummary gs = g ? graphSummary(g - 1, ex.step) : GraphSummary();
             const double sigma = sqrt(2.0 * o[r] * ex.step);
-            if (!(sigma <= longest) || (g && !(graphSigma(*g) <= longest))) fail(kTooLongSteps);
+            if (!(sigma <= longest) || !(gs.sigma <= longest)) fail(kTooLongSteps);
             plans[r] = planInflow(ex.radius, ex.length, sigma, o[r + 3 * openRows]);
             const double mean = startMean(plans[r]), inflow = inflowPerStep(plans[r]);
             if (!((first == 0 ? mean : 0.0) + inflow * steps <= kMaxOpenPerCall)) {
                 fail("photonsim: the open volume would make more than 2^22 molecules in one call.");
             }
-            const double b = g ? graphPhotonsPerStep(*g) : o[r + openRows] * ex.step;
+            const double b = g ? gs.photons : o[r + openRows] * ex.step;
             most += b * steps * (mean + inflow);
-            changes += g ? graphChangesPerStep(*g) * steps * (mean + inflow) : 0.0;
+            changes += gs.changes * steps * (mean + inflow);
         }
     }
     if (!(most <= kMaxPhotonsPerCall)) fail("photonsim: the call would make more than 2^27 photons: take fewer steps.");
@@ -630,6 +650,7 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
         states.resize(static_cast<size_t>(count + alive));
         tasks.assign(static_cast<size_t>(count + alive), Task());
         openSpecies.resize(static_cast<size_t>(openRows));
+        makeGraphs(ex.step);
     } catch (const std::bad_alloc &) {
         roomy = false;
     }
@@ -645,7 +666,8 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
         mol.sigma = mol.walks ? sqrt(2.0 * m[j + count] * ex.step) : 0.0;
         mol.rate = m[j + 2 * count] * ex.step;
         mol.efficiency = m[j + 3 * count];
-        mol.graph = mol.walks ? graphOf(m, count, mColumns, j) : nullptr;
+        const size_t g = mol.walks ? graphOf(m, count, mColumns, j) : 0;
+        mol.graph = g ? &graphs[g - 1] : nullptr;
         if (mol.graph) mol.sigma = mol.graph->sigma[0];
         if (started) {
             const int64_t r = withGraphs ? 6 : 4;
@@ -667,7 +689,8 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
             mol.rate = o[r + openRows] * ex.step;
             mol.efficiency = o[r + 2 * openRows];
             mol.open = true;
-            mol.graph = graphOf(o, openRows, oColumns, r);
+            const size_t g = graphOf(o, openRows, oColumns, r);
+            mol.graph = g ? &graphs[g - 1] : nullptr;
             if (mol.graph) mol.sigma = mol.graph->sigma[0];
             openSpecies[r].plan = plans[r];
         }
