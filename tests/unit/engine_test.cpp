@@ -105,24 +105,47 @@ TEST(EngineMaths, SineAndCosineOfTurnsWithinTwoToTheMinus52) {
     EXPECT_EQ(c, 0.0);
 }
 
-// The AVX2 way and the SSE2 way give the same normals, bit for bit.
-TEST(EngineRandom, NormalsAreTheSameBitsWithAndWithoutAvx2) {
+// Every width of lanes the processor has (2, 4, 8) gives the same normals
+// and Gaussian rates, bit for bit, as the scalar maths one at a time; an
+// odd start and a count that is no multiple of a width take every path.
+TEST(EngineRandom, EveryLaneWidthGivesTheScalarBits) {
     const int64_t pairs = 3 * 16384 / 2 + 7;
-    std::vector<double> wide(2 * pairs), narrow(2 * pairs);
-    walkNormals(Key{5, 9}, 3, 11, pairs, wide.data());
-    setAvx2Allowed(false);
-    walkNormals(Key{5, 9}, 3, 11, pairs, narrow.data());
-    setAvx2Allowed(true);
-    EXPECT_EQ(memcmp(wide.data(), narrow.data(), wide.size() * sizeof(double)), 0);
-    // And the same as one pair at a time from the scalar maths.
-    for (int64_t i = 0; i < pairs; i += 997) {
+    std::vector<double> scalar(2 * pairs);
+    for (int64_t i = 0; i < pairs; ++i) {
         const Bits128 b = philox(Key{5, 9}, 11 + i, 3, kWalk);
         const double r = sqrt(-2.0 * logOf(uniformOf(b.w[0], b.w[1])));
         double s, c;
         sinCosTurns(uniformOf(b.w[2], b.w[3]), &s, &c);
-        EXPECT_EQ(narrow[2 * i], r * c);
-        EXPECT_EQ(narrow[2 * i + 1], r * s);
+        scalar[2 * i] = r * c;
+        scalar[2 * i + 1] = r * s;
     }
+    // Positions over the cylinder and beyond (the exp's clamps), 8 ways
+    // of cutting a chunk.
+    Sweep u;
+    const int64_t n = 1000;
+    std::vector<double> x(n), y(n), z(n), want(n);
+    for (int64_t i = 0; i < n; ++i) {
+        x[i] = (2 * u.next() - 1) * (i % 10 == 0 ? 40 : 1);
+        y[i] = 2 * u.next() - 1;
+        z[i] = (u.next() - 0.5) * 4;
+        want[i] = 0.3 * expOf(-(2.0 * (x[i] * x[i] + y[i] * y[i]) + 0.5 * (z[i] * z[i])));
+    }
+    const int available = vectorLanes();
+    EXPECT_GE(available, 2);
+    for (int width = 2; width <= available; width *= 2) {
+        limitLanes(width);
+        EXPECT_EQ(vectorLanes(), width);
+        std::vector<double> lanes(2 * pairs);
+        walkNormals(Key{5, 9}, 3, 11, pairs, lanes.data());
+        EXPECT_EQ(memcmp(lanes.data(), scalar.data(), lanes.size() * sizeof(double)), 0) << width;
+        for (int64_t cut : {int64_t{0}, int64_t{1}, int64_t{3}, int64_t{7}, int64_t{8}, int64_t{9}, int64_t{15}, n}) {
+            std::vector<double> a(n, -1.0);
+            gaussianRates(2.0, 0.5, 0.3, x.data(), y.data(), z.data(), cut, a.data());
+            gaussianRates(2.0, 0.5, 0.3, x.data() + cut, y.data() + cut, z.data() + cut, n - cut, a.data() + cut);
+            EXPECT_EQ(memcmp(a.data(), want.data(), n * sizeof(double)), 0) << width << " " << cut;
+        }
+    }
+    limitLanes(8);
 }
 
 TEST(EngineRandom, UniformsStayInsideTheOpenInterval) {
