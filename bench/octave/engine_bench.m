@@ -11,7 +11,7 @@ function table = engine_bench (mexdir, out, numpy, cppjson)
   % (seed, n), whose host arrays (made, zeroed, first touched) cost more
   % than the drawing;
   % then the speed-up on n = 2, 4, 8 and all cores (those the process may
-  % run on), on 4 molecules a core for 8 s (long enough that the
+  % run on), on 4 molecules a core for 16 s (long enough that the
   % toolbox's fixed cost of a call stays small) against 1 thread on the
   % same work.  Medians of 3.
   % Writes a markdown table to OUT; NUMPY (optional) is numpy_bench.py's
@@ -57,7 +57,7 @@ function table = engine_bench (mexdir, out, numpy, cppjson)
     end
   end
   cores = nproc ();
-  wide = ex (4 * cores, 8);
+  wide = ex (4 * cores, 16);
   wsteps = 4 * cores * wide.Steps;
   base = time (@() velquor_simulate (wide, 'Seed', 2, 'Threads', 1, 'Progress', false));
   for n = unique ([2 4 8 cores])
@@ -98,8 +98,8 @@ function med = cpp_medians (file)
 end
 
 function draw_normals (n)
-  % The floor: the engine's normals in calls of 3 x 16384 x 64 (as the
-  % engine makes them, without the walk).
+  % The engine's normals through photonsim, in calls of 3 x 16384 x 64
+  % (without the walk, in fresh host arrays).
   piece = 3 * 16384 * 64;
   for done = 0:piece:n - 1
     photonsim (1, min (piece, n - done));
