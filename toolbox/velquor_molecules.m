@@ -10,11 +10,11 @@
 % species, in the order of @code{ex.Species}; @var{molecules} lists the
 % ones to simulate, and 0 the background's photons (from
 % @code{velquor_seed (seed, 0)}; with the native engine also the open
-% volume's molecules, numbered after the counted ones), so that the
-% process that owns the counts adds them in place.  Molecule m walks from @code{velquor_seed (seed, m)},
-% starting at a random point of the cylinder, in pieces of whole bins (a
-% trajectory is never held whole, so memory does not grow with the
-% duration).  Its expected count in a bin is B*dt times the sum of
+% volume's molecules, numbered after the counted ones), so that they go
+% into the same counts, in place.  Molecule m walks from
+% @code{velquor_seed (seed, m)}, starting at a random point of the
+% cylinder, in pieces of whole bins (a trajectory is never held whole, so
+% memory does not grow with the duration).  Its expected count in a bin is B*dt times the sum of
 % W(position) over the bin's steps, split (1-E) to the donor and E to the
 % acceptor in two channels; the count of each channel is drawn from that
 % expectation with the molecule's own generators.  A molecule's photons
