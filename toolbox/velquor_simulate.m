@@ -50,7 +50,8 @@
 % @item Workers
 % n local processes (@code{parcellfun} of the @code{parallel} package,
 % which is loaded for the call and unloaded after it); the result is the
-% same as with one process (default 1).  The workers are ended when the
+% same as with one process (default 1).  Each worker's counts come back
+% whole, so the call holds about n+1 results at its peak.  The workers are ended when the
 % call ends, however it ends; an interrupt (Ctrl-C) ends them at once
 % and is raised again, so that no @code{try}/@code{catch} takes it, and
 % a worker whose parent is killed ends itself after its current piece.
@@ -323,12 +324,18 @@ function [counts, times, who] = molecules (ex, lit, opt, work, show, steps)
     end
     error (struct ('identifier', id, 'message', text));
   end
-  counts = parts{1};
-  for i = 2:n
-    counts = counts + parts{i};
-  end
+  % The three outputs are slices of one cell of all the results, which
+  % each keeps whole: the times first, then each part let go once added,
+  % so that the parts and the sums made on the way do not all live at
+  % once (the peak is then about n+1 results, not 2n-1).
   stamps = vertcat (stamps{:});
   whos = vertcat (whos{:});
+  counts = parts{1};
+  parts{1} = [];
+  for i = 2:n
+    counts = counts + parts{i};
+    parts{i} = [];
+  end
   times = cell (1, ex.Channels);
   who = cell (1, ex.Channels);
   for c = 1:ex.Channels
