@@ -117,7 +117,9 @@ function [counts, times, molecule] = velquor_molecules (ex, molecules, seed, var
   door = ex;
   if (~ any (molecules(:) == 0))
     door.Background(:) = 0;
-    door.Species = door.Species(~ isnan (counted));
+    for i = find (isnan (counted))
+      door.Species(i).Concentration = 0;
+    end
   end
   work_at_door (door, molecules(molecules > 0), logical (opt.Timestamps), logical (opt.Large), me);
   if (strcmpi (opt.Engine, 'native'))
