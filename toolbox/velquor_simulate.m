@@ -51,10 +51,11 @@
 % n local processes (@code{parcellfun} of the @code{parallel} package,
 % which is loaded for the call and unloaded after it); the result is the
 % same as with one process (default 1).  Each worker's counts come back
-% whole, so the call holds about n+1 results at its peak.  The workers are ended when the
-% call ends, however it ends; an interrupt (Ctrl-C) ends them at once
-% and is raised again, so that no @code{try}/@code{catch} takes it, and
-% a worker whose parent is killed ends itself after its current piece.
+% whole, so the call holds about n+1 results at its peak.  The workers
+% are ended when the call ends, however it ends; an interrupt (Ctrl-C)
+% ends them at once and is raised again, so that no @code{try}/@code{catch}
+% takes it, and a worker whose parent is killed ends itself after its
+% current piece.
 % @item Cluster
 % Connections from @code{pconnect}: groups of molecules are shared out
 % to the servers, a group per local job of each at a time, each
