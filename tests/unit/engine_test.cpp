@@ -105,9 +105,10 @@ TEST(EngineMaths, SineAndCosineOfTurnsWithinTwoToTheMinus52) {
     EXPECT_EQ(c, 0.0);
 }
 
-// Every width of lanes the processor has (2, 4, 8) gives the same normals
-// and Gaussian rates, bit for bit, as the scalar maths one at a time; an
-// odd start and a count that is no multiple of a width take every path.
+// Every width of lanes the processor has (2, 4, 8) gives the same normals,
+// Gaussian rates and re-entry points, bit for bit, as the scalar maths one
+// at a time; an odd start and a count that is no multiple of a width take
+// every path.
 TEST(EngineRandom, EveryLaneWidthGivesTheScalarBits) {
     const int64_t pairs = 3 * 16384 / 2 + 7;
     std::vector<double> scalar(2 * pairs);
@@ -130,6 +131,22 @@ TEST(EngineRandom, EveryLaneWidthGivesTheScalarBits) {
         z[i] = (u.next() - 0.5) * 4;
         want[i] = 0.3 * expOf(-(2.0 * (x[i] * x[i] + y[i] * y[i]) + 0.5 * (z[i] * z[i])));
     }
+    // Re-entry points 32 .. 63 of a block, as lanes.h defines them from the
+    // uniforms of the block's kReentry stream.
+    const double R = 0.8, L = 2.5;
+    EventStream stream{Key{5, 9}, 3, kReentry};
+    double ex[kEntryBatch], ey[kEntryBatch], ez[kEntryBatch];
+    for (int j = 0; j < 2 * kEntryBatch; ++j) {
+        const double u1 = stream.uniform(), u2 = stream.uniform(), u3 = stream.uniform();
+        if (j < kEntryBatch) continue;
+        const double t = (L + R) * u1;
+        double sine, cosine;
+        sinCosTurns(u3, &sine, &cosine);
+        const double rho = t > R ? R : R * sqrt(u2);
+        ex[j - kEntryBatch] = rho * cosine;
+        ey[j - kEntryBatch] = rho * sine;
+        ez[j - kEntryBatch] = t > R ? (u2 - 0.5) * L : (2 * t > R ? 0.5 : -0.5) * L;
+    }
     const int available = vectorLanes();
     EXPECT_GE(available, 2);
     for (int width = 2; width <= available; width *= 2) {
@@ -144,6 +161,11 @@ TEST(EngineRandom, EveryLaneWidthGivesTheScalarBits) {
             gaussianRates(2.0, 0.5, 0.3, x.data() + cut, y.data() + cut, z.data() + cut, n - cut, a.data() + cut);
             EXPECT_EQ(memcmp(a.data(), want.data(), n * sizeof(double)), 0) << width << " " << cut;
         }
+        double x[kEntryBatch], y[kEntryBatch], z[kEntryBatch];
+        entryPoints(Key{5, 9}, 3, kEntryBatch, R, L, x, y, z);
+        EXPECT_EQ(memcmp(x, ex, sizeof x), 0) << width;
+        EXPECT_EQ(memcmp(y, ey, sizeof y), 0) << width;
+        EXPECT_EQ(memcmp(z, ez, sizeof z), 0) << width;
     }
     limitLanes(8);
 }
