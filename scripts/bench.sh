@@ -4,7 +4,8 @@
 # GNU Octave (the MEX files in build/octave). Raw results land in
 # build/bench/. Takes a few minutes. The section is named after the CPU model
 # and the host name, or BENCH_MACHINE; other machines' sections are kept.
-# BENCH_CPUS (a taskset list, such as 13) pins the timed runs to those CPUs.
+# BENCH_CPUS (a taskset list, such as 13) pins the timed runs to those CPUs;
+# BENCH_ENGINE_CPUS (such as 0-10,12-14) the native engine's, threads and all.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
