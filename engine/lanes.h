@@ -27,6 +27,11 @@ constexpr int kEntryBatch = 32;
 void entryPoints(const Key &key, uint32_t block, uint64_t first, double radius, double length, double *x,
                  double *y, double *z);
 
+// Philox4x32-10 of the counters (first + i, block, stream), i < n, in the
+// same lanes (the walk's draws are these; the tests check them against the
+// generator's known answers).
+void philoxOutputs(const Key &key, uint64_t first, uint32_t block, uint32_t stream, int64_t n, Bits128 *out);
+
 // The lanes these take: 8 (AVX-512), 4 (AVX2) or 2 (SSE2), as the
 // processor allows; limitLanes(w) keeps them to at most w (the tests
 // compare the widths).

@@ -97,6 +97,14 @@ void entryPoints(const Key &key, uint32_t block, uint64_t first, double radius, 
     }
 }
 
+void philoxOutputs(const Key &key, uint64_t first, uint32_t block, uint32_t stream, int64_t n, Bits128 *out) {
+    switch (vectorLanes()) {
+        case 8: avx512::outputs(key, first, block, stream, n, out); break;
+        case 4: avx2::outputs(key, first, block, stream, n, out); break;
+        default: sse2::outputs(key, first, block, stream, n, out); break;
+    }
+}
+
 void gaussianRates(double pa, double pc, double rate, const double *x, const double *y,
                    const double *z, int64_t n, double *a) {
     switch (vectorLanes()) {

@@ -13,37 +13,55 @@ typedef Lanes<K * W>::D Bundle;
 inline __attribute__((always_inline)) U splat(uint64_t v) { return U{} + v; }
 
 // Philox4x32-10 of the counters (index + i, block, stream), i = 0 ..
-// G W - 1, as Random123's rounds, and the two uniforms of each: each
-// 64-bit lane holds one 32-bit word in its low half; the high halves
-// carry what no product or output reads.
+// G W - 1, as Random123's rounds: each 64-bit lane holds one 32-bit word
+// in its low half (c[k][g], word k of vector g); the high halves carry
+// what no product or output reads.
 template <int G>
-inline __attribute__((always_inline)) void uniformsOfPhilox(const Key &key, uint64_t index, uint32_t block,
-                                                           uint32_t stream, D *u1, D *u2) {
+inline __attribute__((always_inline)) void philoxLanes(const Key &key, uint64_t index, uint32_t block,
+                                                      uint32_t stream, U c[4][G]) {
     U lane = {};
     for (int i = 0; i < W; ++i) lane[i] = static_cast<uint64_t>(i);
-    U c0[G], c1[G], c2[G], c3[G];
     for (int g = 0; g < G; ++g) {
-        c0[g] = lane + (index + static_cast<uint64_t>(W * g));
-        c1[g] = c0[g] >> 32;
-        c2[g] = splat(block);
-        c3[g] = splat(stream);
+        c[0][g] = lane + (index + static_cast<uint64_t>(W * g));
+        c[1][g] = c[0][g] >> 32;
+        c[2][g] = splat(block);
+        c[3][g] = splat(stream);
     }
     const U m0 = splat(PHILOX_M4x32_0), m1 = splat(PHILOX_M4x32_1);
     uint32_t k0 = key.seed, k1 = key.molecule;
     for (int round = 0; round < 10; ++round) {
         for (int g = 0; g < G; ++g) {
-            const U p0 = mulLow32(c0[g], m0), p1 = mulLow32(c2[g], m1);
-            c0[g] = (p1 >> 32) ^ c1[g] ^ k0;
-            c2[g] = (p0 >> 32) ^ c3[g] ^ k1;
-            c1[g] = p1;
-            c3[g] = p0;
+            const U p0 = mulLow32(c[0][g], m0), p1 = mulLow32(c[2][g], m1);
+            c[0][g] = (p1 >> 32) ^ c[1][g] ^ k0;
+            c[2][g] = (p0 >> 32) ^ c[3][g] ^ k1;
+            c[1][g] = p1;
+            c[3][g] = p0;
         }
         k0 += PHILOX_W32_0;
         k1 += PHILOX_W32_1;
     }
+}
+
+// The same counters' two uniforms each, from words 0 and 1 and from 2 and 3.
+template <int G>
+inline __attribute__((always_inline)) void uniformsOfPhilox(const Key &key, uint64_t index, uint32_t block,
+                                                           uint32_t stream, D *u1, D *u2) {
+    U c[4][G];
+    philoxLanes<G>(key, index, block, stream, c);
     for (int g = 0; g < G; ++g) {
-        u1[g] = uniformOfBits((c1[g] << 32) | (c0[g] & 0xFFFFFFFFu));
-        u2[g] = uniformOfBits((c3[g] << 32) | (c2[g] & 0xFFFFFFFFu));
+        u1[g] = uniformOfBits((c[1][g] << 32) | (c[0][g] & 0xFFFFFFFFu));
+        u2[g] = uniformOfBits((c[3][g] << 32) | (c[2][g] & 0xFFFFFFFFu));
+    }
+}
+
+// philoxOutputs: a vector of counters at a time, the last one cut.
+void outputs(const Key &key, uint64_t first, uint32_t block, uint32_t stream, int64_t n, Bits128 *out) {
+    for (int64_t i = 0; i < n; i += W) {
+        U c[4][1];
+        philoxLanes<1>(key, first + static_cast<uint64_t>(i), block, stream, c);
+        for (int64_t l = 0; l < W && i + l < n; ++l) {
+            for (int k = 0; k < 4; ++k) out[i + l].w[k] = static_cast<uint32_t>(c[k][0][l]);
+        }
     }
 }
 

@@ -16,7 +16,8 @@ namespace {
 
 using namespace engine;
 
-// Random123's known answers for Philox4x32-10: counter, key, output.
+// Random123's known answers for Philox4x32-10: counter, key, output; the
+// scalar generator and the vector lanes of every width.
 TEST(EnginePhilox, KnownAnswers) {
     struct Case {
         uint32_t ctr[4], key[2], out[4];
@@ -29,8 +30,26 @@ TEST(EnginePhilox, KnownAnswers) {
     };
     for (const Case &c : cases) {
         const uint64_t index = (static_cast<uint64_t>(c.ctr[1]) << 32) | c.ctr[0];
-        const Bits128 b = philox(Key{c.key[0], c.key[1]}, index, c.ctr[2], static_cast<Stream>(c.ctr[3]));
+        const Key key{c.key[0], c.key[1]};
+        const Bits128 b = philox(key, index, c.ctr[2], static_cast<Stream>(c.ctr[3]));
         for (int i = 0; i < 4; ++i) EXPECT_EQ(b.w[i], c.out[i]) << "word " << i;
+        // The same in every width of vector lanes, in each lane (the
+        // counter first in the lane, then in the last lane of a vector,
+        // its neighbours beside it).
+        for (int width = 2; width <= vectorLanes(); width *= 2) {
+            limitLanes(width);
+            for (int lane : {0, width - 1}) {
+                Bits128 out[19];
+                philoxOutputs(key, index - static_cast<uint64_t>(lane), c.ctr[2], c.ctr[3], 19, out);
+                for (int i = 0; i < 4; ++i) EXPECT_EQ(out[lane].w[i], c.out[i]) << width << " lanes, word " << i;
+                for (int j = 0; j < 19; ++j) {
+                    const Bits128 s = philox(key, index - static_cast<uint64_t>(lane) + static_cast<uint64_t>(j), c.ctr[2],
+                                             static_cast<Stream>(c.ctr[3]));
+                    EXPECT_EQ(memcmp(&s, &out[j], sizeof s), 0) << width << " lanes, counter " << j;
+                }
+            }
+        }
+        limitLanes(8);
     }
 }
 
