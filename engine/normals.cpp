@@ -1,11 +1,11 @@
 // The walk's vector work: its normals (Philox outputs, uniforms, then
-// Box-Muller's logs, roots, sines and cosines) and the Gaussian profiles'
-// rates, in vector lanes as wide as the processor allows: 2 doubles
-// (SSE2, every x86-64 processor), 4 (AVX2) or 8 (AVX-512), chosen at run
-// time. Each width's code is walk_lanes.h, compiled once per instruction
-// set; its maths are maths.h's templates, the very operations of the
-// scalar functions in each lane, without contraction: every width gives
-// the same bits as the scalar code.
+// Box-Muller's logs, roots, sines and cosines), the Gaussian profiles'
+// rates and the re-entry points, in vector lanes as wide as the processor
+// allows: 2 doubles (SSE2, every x86-64 processor), 4 (AVX2) or 8
+// (AVX-512), chosen at run time. Each width's code is walk_lanes.h,
+// compiled once per instruction set; its maths are maths.h's templates,
+// the very operations of the scalar functions in each lane, without
+// contraction: every width gives the same bits as the scalar code.
 #include <immintrin.h>
 #include <math.h>
 

@@ -1,8 +1,9 @@
 // One width of normals.cpp's lanes, included there once per instruction
 // set inside a namespace that defines W (lanes a register), K (registers
-// interleaved, below), D and U (the vectors of Lanes<W>), mulLow32 (each 64-bit lane's low 32 bits times the
-// other's, 64 bits wide) and sqrtLanes (the processor's correctly rounded
-// square root). No include guard: that is the point.
+// interleaved, below), D and U (the vectors of Lanes<W>), mulLow32 (each
+// 64-bit lane's low 32 bits times the other's, 64 bits wide) and
+// sqrtLanes (the processor's correctly rounded square root). No include
+// guard: that is the point.
 //
 // A chain of dependent operations (Philox's rounds, a polynomial) waits on
 // each operation's latency: K registers' worth are interleaved in each
