@@ -62,6 +62,9 @@ double ratio(const LagSums &r) { return r.products * r.pairs / (r.early * r.late
 // called. The rows of the whole trace, and G of the pieces (rows by K).
 std::vector<LagSums> wholeRows;
 std::vector<double> pieceG;
+// The streams of a sparse trace, whose memory is kept for the next call
+// unless it is large (clearStream).
+Stream streamX, streamY;
 
 // G of each of K equal pieces of the trace (a last partial piece is left
 // out), on the lags of the whole, into pieceG; NaN where a piece is too
@@ -162,17 +165,24 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
             };
             if (!badCounts && nlhs == 2) pieces(rowsOf, n, most, wholeRows.size(), K64);
         } else {
-            Stream sx, sy;
+            Stream &sx = streamX, &sy = streamY;
+            clearStream(sx);
+            clearStream(sy);
             if (timestamps) {
-                sx = streamFromSortedBins(xv, nx);
-                if (!same) sy = streamFromSortedBins(yv, ny);
+                streamFromSortedBins(xv, nx, &sx);
+                if (!same) streamFromSortedBins(yv, ny, &sy);
             } else {
                 badCounts = !streamFromCounts(xv, nx, &sx) || (!same && !streamFromCounts(yv, ny, &sy));
             }
             if (!badCounts) {
-                // The streams are kept for the pieces, given up otherwise.
-                wholeRows = nlhs == 2 ? correlate(sx, sy, same, n, octave, most)
-                                      : correlate(std::move(sx), std::move(sy), same, n, octave, most);
+                // The pieces need the streams as they are; the whole trace
+                // is otherwise correlated in them.
+                if (nlhs == 2) {
+                    Stream cx = sx, cy = sy;
+                    wholeRows = correlateInPlace(cx, cy, same, n, octave, most);
+                } else {
+                    wholeRows = correlateInPlace(sx, sy, same, n, octave, most);
+                }
                 auto rowsOf = [&](int64_t first, int64_t count, int64_t lag) {
                     Stream yk;
                     if (!same) yk = slice(sy, first, count);
@@ -184,6 +194,8 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
     } catch (const std::bad_alloc &) {
         outOfMemory = true;
     }
+    clearStream(streamX);
+    clearStream(streamY);
     if (outOfMemory) mexErrMsgIdAndTxt("velquor:mtcorrelate:memory", "Out of memory.");
     if (badCounts) mexErrMsgIdAndTxt("velquor:mtcorrelate:data", "Finite nonnegative counts expected.");
     plhs[0] = table();

@@ -197,7 +197,8 @@ TEST(Correlator, WholeCountsAgreeWithThePhotonWalkBitForBit) {
 
 TEST(Correlator, PhotonBinsMakeTheStreamOfTheirTrace) {
     const double bins[] = {0, 0, 3, 7, 7, 7, 40};
-    const Stream s = streamFromSortedBins(bins, 7);
+    Stream s;
+    streamFromSortedBins(bins, 7, &s);
     EXPECT_EQ(s.bin, (std::vector<int64_t>{0, 3, 7, 40}));
     EXPECT_EQ(s.weight, (std::vector<double>{2, 1, 3, 1}));
     const Stream piece = slice(s, 3, 5);   // bins 3 .. 7
