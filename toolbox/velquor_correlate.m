@@ -50,10 +50,11 @@
 % last photon's bin.
 % @end table
 %
-% The sums run in the MEX-function @code{mtcorrelate}, pieces included, in
-% one pass over the trace: a sparse trace (and photon times) over its
-% occupied bins only, so that the cost follows the photons, a dense one bin
-% by bin.
+% The options are read, and the sums run, in the MEX-function
+% @code{mtcorrelate}, pieces included, in one pass over the trace: a
+% sparse trace (and photon times) over its occupied bins only, so that the
+% cost follows the photons, a dense one bin by bin.  Option names match in
+% any case; a struct may stand for name-value pairs.
 %
 % @example
 % x = double (poisdraw (single (0.2 * ones (1e5, 1))));   % uncorrelated: G near 0
@@ -219,7 +220,8 @@ end
 %! x = double (poisdraw (single (2 * rand (5000, 1))));
 %! [tau, G] = velquor_correlate (x, [], 'BinTime', 1, 'MaxLag', 300);
 %! for opts = {{'bintime', single(1), 'MAXLAG', int16(300)}, {'BinTime', 1, 'MaxLag', 5, 'MaxLag', 300}, ...
-%!             {'BinTime', 1, 'MaxLag', 300, 'Timestamps', 0, 'LagsPerOctave', int8(8), 'Segments', single(3)}}
+%!             {'BinTime', 1, 'MaxLag', 300, 'Timestamps', 0, 'LagsPerOctave', int8(8), 'Segments', single(3)}, ...
+%!             {struct('BinTime', 1, 'MaxLag', 300)}}
 %!   [tau2, G2] = velquor_correlate (x, [], opts{1}{:});
 %!   assert (isa (tau2, 'double') && isequal (tau2, tau) && isequal (G2, G));
 %! end
@@ -235,3 +237,5 @@ end
 %!error <sorted> velquor_correlate ([3 1 2], [], 'BinTime', 1, 'Timestamps', true)
 %!error <beyond> velquor_correlate ([1 2 30], [], 'BinTime', 1, 'Timestamps', true, 'Duration', 10)
 %!error id=velquor:velquor_correlate:options velquor_correlate (1:10, [], 'BinTime', 1, 'Bogus', 1)
+%!error <^velquor_correlate: 'LagsPerOctave' must be 8 or 16> velquor_correlate (1:10, [], 'BinTime', 1, 'LagsPerOctave', 9)
+%!error id=velquor:velquor_correlate:options velquor_correlate (1:10, [], 8, 5)
