@@ -137,9 +137,9 @@ TEST(Correlator, WholeCountsAgreeWithThePhotonWalkBitForBit) {
     // level's sums outgrow 16 bits and go on in doubles) and 2048 (doubles
     // throughout), drawn or the largest in every bin (the sums held in
     // narrow lanes at their fullest); one fraction or one bad count in a
-    // late chunk. Over several chunks and awkward lengths, with AVX2 where
-    // the processor has it and with SSE2 alone, against the
-    // photon-by-photon way.
+    // late chunk. Over several chunks and awkward lengths, with AVX-512
+    // and AVX2 where the processor has them and with SSE2 alone, against
+    // the photon-by-photon way.
     std::mt19937 g(5);
     for (int most : {1, 31, 32, 2047, 2048}) {
         for (size_t n : {5, 2047, 6151}) {
@@ -172,20 +172,24 @@ TEST(Correlator, WholeCountsAgreeWithThePhotonWalkBitForBit) {
                             ASSERT_TRUE(valid);
                             const auto sparse = correlate(streamOf(x), streamOf(same ? x : y), same, bins, L, maxLag);
                             expectSame(dense, sparse, true);
-                            std::vector<LagSums> narrow;
-                            WholeRest rest;
-                            const bool whole = correlateWholeCounts(x.data(), yv, bins, L, maxLag, narrow, &rest, false);
-                            EXPECT_EQ(whole, most <= 2047 && !(late == 1 && n > 5000));
-                            if (!whole) continue;
-                            // In SSE2 alone, the rows up to where doubles take over.
-                            ASSERT_LE(narrow.size(), sparse.size());
-                            expectSame(narrow, std::vector<LagSums>(sparse.begin(), sparse.begin() + narrow.size()),
-                                       true);
-                            if (rest.bins == 0) {
-                                EXPECT_EQ(narrow.size(), sparse.size());
-                            }
-                            if (most == 2047 && maxLag == bins && n > 2000) {
-                                EXPECT_GT(rest.bins, 0);
+                            // In SSE2 alone and in AVX2 without AVX-512 (where the
+                            // processor has them), the rows up to where doubles take over.
+                            for (int widest : {128, 256}) {
+                                std::vector<LagSums> narrow;
+                                WholeRest rest;
+                                const bool whole =
+                                    correlateWholeCounts(x.data(), yv, bins, L, maxLag, narrow, &rest, widest);
+                                EXPECT_EQ(whole, most <= 2047 && !(late == 1 && n > 5000));
+                                if (!whole) continue;
+                                ASSERT_LE(narrow.size(), sparse.size());
+                                expectSame(narrow,
+                                           std::vector<LagSums>(sparse.begin(), sparse.begin() + narrow.size()), true);
+                                if (rest.bins == 0) {
+                                    EXPECT_EQ(narrow.size(), sparse.size());
+                                }
+                                if (most == 2047 && maxLag == bins && n > 2000) {
+                                    EXPECT_GT(rest.bins, 0);
+                                }
                             }
                         }
                     }
