@@ -26,6 +26,8 @@ constexpr int kWordPairs = 0, kBytePairs = 1, kByteDots = 2;
 // and their partners up to 2L = 32 bins and one vector on read zeros,
 // which add nothing.
 constexpr int64_t kPad = 128;
+// How far ahead of the conversion its doubles are asked for: 8 KB.
+constexpr int64_t kAhead = 1024;
 
 // Whether the processor and the system run AVX2 (the system must save the
 // wide registers): checked once, by the compiler's own CPUID probe.
