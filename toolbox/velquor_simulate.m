@@ -162,6 +162,17 @@ function S = velquor_simulate (ex, varargin)
     error ('velquor:velquor_simulate:Engine', ...
            '%s: the host engine has no open volume (species at a concentration): use ''Engine'', ''native''', me);
   end
+  % Lasers and detectors: a pass over the photons of the whole run after
+  % the molecules (of the native engine), which needs each photon kept.
+  detection = ~ (isempty (ex.Excitation) && isempty (ex.Detectors));
+  if (detection && strcmp (opt.Engine, 'host'))
+    error ('velquor:velquor_simulate:Engine', ...
+           '%s: the host engine has no lasers or detectors (''Excitation'', ''Detectors''): use ''Engine'', ''native''', me);
+  end
+  if (~ isempty (ex.Excitation) && strcmp (ex.Boundary, 'open'))
+    error ('velquor:velquor_simulate:Boundary', ...
+           '%s: an open volume is not simulated under ''Excitation'': give the species a ''Count''', me);
+  end
   require (opt.Workers, 'Workers', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1}, me);
   opt.Workers = double (opt.Workers);
   if (isempty (opt.Threads))
@@ -185,8 +196,16 @@ function S = velquor_simulate (ex, varargin)
   end
   require (opt.Large, 'Large', {'logical', 'numeric'}, {'scalar', 'real', 'nonnan'}, me);
   require (opt.Timeout, 'Timeout', {'numeric'}, {'scalar', 'real', 'positive'}, me);
-  lit = lit_molecules (ex);
-  work_at_door (ex, lit, ~ strcmp (opt.Output, 'counts'), logical (opt.Large), me);
+  % The molecules are simulated at the rate of their lasers (simulation_rate).
+  emission = ex;
+  if (~ isempty (ex.Excitation))
+    for i = 1:numel (ex.Species)
+      emission.Species(i).Brightness = simulation_rate (ex.Species(i), ex.Excitation);
+    end
+  end
+  stamps = ~ strcmp (opt.Output, 'counts') || detection;
+  lit = lit_molecules (emission);
+  work_at_door (emission, lit, stamps, logical (opt.Large), me);
   if (ischar (opt.Progress) && strcmpi (opt.Progress, 'auto'))
     show = numel (lit) * ex.Steps > 5e7;
   elseif ((islogical (opt.Progress) || isnumeric (opt.Progress)) && isscalar (opt.Progress) ...
@@ -201,11 +220,10 @@ function S = velquor_simulate (ex, varargin)
   % while a walk or a draw runs, so that workers start without it).
   state = {rand('state'), randn('state')};
   restore = onCleanup (@() put_state (state));
-  stamps = ~ strcmp (opt.Output, 'counts');
   work = {'Normals', opt.Normals, 'Poisson', opt.Poisson, 'Timestamps', stamps, ...
           'Engine', opt.Engine, 'Threads', opt.Threads, 'ProfileGrid', opt.ProfileGrid};
-  [counts, times, who] = molecules (ex, lit, opt, work, show);
-  [counts, bgtimes, bgwho] = background (ex, opt, stamps, counts);
+  [counts, times, who] = molecules (emission, lit, opt, work, show);
+  [counts, bgtimes, bgwho] = background (emission, opt, stamps, counts);
   for c = 1:ex.Channels
     [times{c}, who{c}] = in_time_order (times{c}, bgtimes{c}, who{c}, bgwho{c});
   end
@@ -217,6 +235,9 @@ function S = velquor_simulate (ex, varargin)
               'Experiment', ex, 'Seed', opt.Seed, 'Version', package_version (), ...
               'Date', datestr (now (), 'yyyy-mm-ddTHH:MM:SS'), 'Host', host_name (), ...
               'Options', opt);
+  if (detection)
+    S = detect_photons (S, ex, opt.Seed, ~ strcmp (opt.Output, 'counts'));
+  end
 end
 
 function v = choice (v, name, allowed)
