@@ -30,42 +30,61 @@ void reenter(const Experiment &ex, EventStream &events, MoleculeState &s) {
     }
 }
 
-inline void emit(const Experiment &ex, const Molecule &m, EventStream &events, int64_t step,
+// What a piece of a step emits: its photons' molecule and state, and the
+// acceptor's share of them.
+struct Emitter {
+    uint32_t molecule;
+    uint32_t state;
+    double efficiency;
+};
+
+inline void emit(const Experiment &ex, const Emitter &e, EventStream &events, int64_t step,
                  double fraction, Tally &t) {
     uint32_t channel = 0;
     if (ex.channels == 2) {
-        if (m.efficiency >= 1.0) {
+        if (e.efficiency >= 1.0) {
             channel = 1;
-        } else if (m.efficiency > 0.0) {
-            channel = events.uniform() < m.efficiency ? 1 : 0;
+        } else if (e.efficiency > 0.0) {
+            channel = events.uniform() < e.efficiency ? 1 : 0;
         }
     }
     const int64_t bin = step / ex.binSteps - t.firstBin;
     t.counts[static_cast<size_t>(channel * t.bins + bin)] += 1.0;
     if (ex.times) {
         const double time = (static_cast<double>(step) + fraction) * ex.step;
-        t.photons.push_back(Photon{time, m.index, channel});
+        t.photons.push_back(Photon{time, e.molecule, channel, e.state});
     }
 }
 
-// The photons of one step whose expected count is a: the running integral
-// of the rate passes the threshold left over from earlier steps, then the
-// thresholds of fresh exponentials, each crossing a photon at the fraction
-// of the step where it happens. Most steps cost a comparison and a
-// subtraction.
-inline void photonsOfStep(const Experiment &ex, const Molecule &m, EventStream &events,
-                          MoleculeState &s, int64_t step, double a, Tally &t) {
+// The photons of the piece (from, to] of a step (fractions of it) over
+// which the rate and the channel law are constant, a its expected count:
+// the running integral of the rate passes the threshold left over from
+// earlier pieces, then the thresholds of fresh exponentials, each crossing
+// a photon at the fraction of the step where it happens. Most pieces cost
+// a comparison and a subtraction.
+inline void photonsOfSegment(const Experiment &ex, const Emitter &e, EventStream &events,
+                             MoleculeState &s, int64_t step, double from, double to, double a,
+                             Tally &t) {
     if (s.threshold > a) {
         s.threshold -= a;
         return;
     }
-    double at = 0;  // the integral used up within the step
+    const double width = to - from;
+    double at = 0;  // the integral used up within the piece
     do {
         at += s.threshold;
-        emit(ex, m, events, step, at / a, t);
+        emit(ex, e, events, step, from + width * (at / a), t);
         s.threshold = events.exponential();
     } while (at + s.threshold <= a);
     s.threshold -= a - at;
+}
+
+// The photons of a whole step of one molecule without states, of expected
+// count a.
+inline void photonsOfStep(const Experiment &ex, const Molecule &m, EventStream &events,
+                          MoleculeState &s, int64_t step, double a, Tally &t) {
+    const Emitter e{m.index, m.index == 0 ? 0u : 1u, m.efficiency};
+    photonsOfSegment(ex, e, events, s, step, 0.0, 1.0, a, t);
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ struct Photon {
     double time;        // s, in (j dt, (j+1) dt] for a photon of step j
     uint32_t molecule;  // Molecule::index
     uint32_t channel;   // 0 donor, 1 acceptor
+    uint32_t state;     // the emitting state, 1-based; 0 for the background
 };
 
 // Where a worker's photons go: counts of bins firstBin .. firstBin+bins-1
