@@ -44,7 +44,7 @@ bool countBefore(const Count &a, const Count &b) {
 // Which laser excited a molecule's photon at time t, and which dye
 // emitted it, by the rates of the lasers then on; false when the photon
 // is thinned away (the simulated rate exceeds theirs at t).
-bool sortPhoton(const Lasers &lasers, const Emitter &e, double t, EventStream &draws, Origin *origin) {
+bool sortPhoton(const Lasers &lasers, const LaserRates &e, double t, EventStream &draws, Origin *origin) {
     bool donorOn = true, acceptorOn = lasers.alternation == 2;
     if (lasers.alternation == 1) {
         donorOn = wrapped(t, lasers.alexPeriod) < lasers.donorOn;
@@ -87,7 +87,7 @@ double pulseDelay(const Irf &irf, Origin origin, double tauDA, double tauA, Even
     return g + e;
 }
 
-void detect(const Lasers &lasers, const Detection &d, const std::vector<Emitter> &emitters,
+void detect(const Lasers &lasers, const Detection &d, const std::vector<LaserRates> &emitters,
             const std::vector<Photon> &photons, std::vector<Count> &counts) {
     const int n = d.channels;
     std::vector<std::vector<Count>> arrivals(static_cast<size_t>(n));
@@ -108,7 +108,7 @@ void detect(const Lasers &lasers, const Detection &d, const std::vector<Emitter>
         if (p.molecule > 0) {
             Origin origin = channel == 0 ? kDonorEmits : kByTransfer;
             if (lasers.typed) {
-                const Emitter &e = emitters[p.molecule - 1];
+                const LaserRates &e = emitters[p.molecule - 1];
                 if (!sortPhoton(lasers, e, p.time, draws, &origin)) continue;
                 if (lasers.pulsed) {
                     double pulse = floor(p.time / lasers.period) * lasers.period;

@@ -51,7 +51,7 @@ struct Lasers {
 // transfer) and the acceptor directly (direct); the acceptor laser the
 // acceptor (acceptor). rate: the rate it was simulated with, at least
 // that of the lasers on at any time; the surplus is thinned away.
-struct Emitter {
+struct LaserRates {
     double donor = 0, efficiency = 0, acceptor = 0, direct = 0, rate = 0;
     double tauD = 0, tauA = 0;
 };
@@ -92,7 +92,7 @@ double wrapped(double t, double period);
 // molecule), emitters[m - 1] the emitter of molecule m (read only when
 // lasers.typed; else a molecule's photon keeps the dye of its channel).
 // Counts come out sorted by channel, time, molecule.
-void detect(const Lasers &lasers, const Detection &d, const std::vector<Emitter> &emitters,
+void detect(const Lasers &lasers, const Detection &d, const std::vector<LaserRates> &emitters,
             const std::vector<Photon> &photons, std::vector<Count> &counts);
 
 }  // namespace engine

@@ -523,9 +523,9 @@ void detectCall(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     std::vector<engine::Count> counts;
     bool roomy = true;
     try {
-        std::vector<engine::Emitter> emitters(static_cast<size_t>(emitterRows));
+        std::vector<engine::LaserRates> emitters(static_cast<size_t>(emitterRows));
         for (int64_t i = 0; i < emitterRows; ++i) {
-            engine::Emitter &e = emitters[i];
+            engine::LaserRates &e = emitters[i];
             e.donor = em[i];
             e.efficiency = em[i + emitterRows];
             e.acceptor = em[i + 2 * emitterRows];
@@ -536,8 +536,9 @@ void detectCall(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
         }
         std::vector<engine::Photon> photons(static_cast<size_t>(count));
         for (int64_t i = 0; i < count; ++i) {
-            photons[i] = engine::Photon{ph[i], static_cast<uint32_t>(ph[i + count]),
-                                        static_cast<uint32_t>(ph[i + 2 * count])};
+            const uint32_t molecule = static_cast<uint32_t>(ph[i + count]);
+            photons[i] = engine::Photon{ph[i], molecule, static_cast<uint32_t>(ph[i + 2 * count]),
+                                        molecule > 0 ? 1u : 0u};
         }
         engine::detect(lasers, d, emitters, photons, counts);
     } catch (const std::bad_alloc &) {

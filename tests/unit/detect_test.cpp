@@ -68,7 +68,7 @@ TEST(EngineDetect, DeadTimeAndDarkCounts) {
     std::vector<Photon> photons;
     EventStream input{Key{5, 9}, 0, kEvents};
     for (double t = input.exponential() / r; t < duration; t += input.exponential() / r) {
-        photons.push_back(Photon{t, 0, 0});
+        photons.push_back(Photon{t, 0, 0, 0});
     }
     Lasers lasers;
     Detection d;
