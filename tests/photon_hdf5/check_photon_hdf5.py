@@ -295,7 +295,7 @@ def check_pytables(path, channels):
 def main():
     folder = sys.argv[1]
     names = sorted(os.path.basename(p)[:-5] for p in glob.glob(os.path.join(folder, "*.hdf5")))
-    assert {"fret", "single", "empty", "simulated", "nsalex", "usalex", "lifetime"} <= set(names), names
+    assert {"fret", "single", "empty", "simulated", "nsalex", "usalex", "lifetime", "pie_example"} <= set(names), names
     for name in names:
         print(f"{name}: {check(folder, name)} photons, every mandatory field present")
 

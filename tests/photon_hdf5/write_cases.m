@@ -58,6 +58,10 @@ function write_cases (out)
                                 'Excitation', exc, 'Detectors', d);
       one (out, name, velquor_simulate (exs, 'Seed', 4, 'Output', 'timestamps'), 1e-9, '', {});
     end
+    % The PIE example's measurement, shortened.
+    addpath (fullfile (fileparts (mfilename ('fullpath')), '..', '..', 'examples'));
+    evalc ('r = velquor_example_pie (1, '''', '''');');
+    one (out, 'pie_example', r.S, 1e-9, '', {});
   end
 end
 
