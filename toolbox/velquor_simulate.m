@@ -109,6 +109,18 @@
 % @code{Experiment}, @code{Seed}, @code{Version} (of the package),
 % @code{Date}, @code{Host} and @code{Options}.
 %
+% An experiment with an @code{Excitation} or @code{Detectors} (native
+% engine only) has its molecules' photons sorted by laser and dye, timed
+% after their pulses and counted by its detectors after the run
+% (docs/alex-lifetime.md): the counts and times are the counted photons
+% (an afterpulse or dark count is molecule 0), and @var{S} has the fields
+% the ALEX analysis reads: @code{MeasurementType}; with pulses
+% @code{Nanotimes} (a cell like @code{Timestamps}, seconds after the
+% donor's pulse, the start of their TCSPC bin), @code{TcspcUnit},
+% @code{TcspcBins} and @code{LaserRepetitionRate}; with alternation
+% @code{ExcitationPeriods}, and for us-ALEX @code{AlexPeriod} and
+% @code{AlexOffset}.
+%
 % Arguments are checked before anything is changed: a bad one raises an
 % error with a @code{velquor:} identifier and leaves the generators, their
 % pools and the path as they were.
