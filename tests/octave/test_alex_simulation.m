@@ -13,7 +13,8 @@
 %  - afterpulsing adds P f(tau)/I to the autocorrelation, and the
 %    cross-correlation of two detectors behind a 50/50 split is free of
 %    both artefacts;
-%  - dark counts are a background of their rate.
+%  - dark counts are a background of their rate, and the jitter moves
+%    each count by a normal of its width.
 1;
 
 function ex = experiment (sp, varargin)
@@ -189,4 +190,16 @@ printf ('dark counts: %d and %d in 10 s (theory 3000 and 1200)\n', got);
 assert (abs (got - [3000 1200]) < 4 * sqrt ([3000 1200]));
 assert (all (cellfun (@(w) all (w == 0), S.Molecule)));
 assert (sum (S.Counts), got);
+% Jitter: the same counts (its draws are a stream of their own), each
+% moved by a normal of its standard deviation.
+sigma = 50e-12;
+base = {'Duration', 1, 'Background', 2e4};
+S0 = velquor_simulate (experiment (dark, base{:}, 'Detectors', velquor_detectors ('Channels', 1)), ...
+                       'Seed', 9, 'Output', 'timestamps');
+S1 = velquor_simulate (experiment (dark, base{:}, 'Detectors', velquor_detectors ('Channels', 1, 'Jitter', sigma)), ...
+                       'Seed', 9, 'Output', 'timestamps');
+d = S1.Timestamps{1} - S0.Timestamps{1};
+n = numel (d);
+printf ('jitter: %d counts moved by %.4g ps rms (%.4g ps)\n', n, std (d) * 1e12, sigma * 1e12);
+assert (abs (mean (d)) < 4 * sigma / sqrt (n) && abs (std (d) / sigma - 1) < 4 / sqrt (2 * n));
 disp ('test_alex_simulation: passed');
