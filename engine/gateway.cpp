@@ -57,6 +57,17 @@ struct Task {
     int64_t left = -1;
 };
 std::vector<Task> tasks;
+// The detection pass's working memory, the module's own like the rest, so
+// that a call that fails (and leaves at once) loses nothing; given back
+// after each call.
+struct DetectWork {
+    engine::Lasers lasers;
+    engine::Detection detection;
+    std::vector<engine::LaserRates> rates;
+    std::vector<engine::Photon> photons;
+    std::vector<engine::Count> counts;
+};
+DetectWork detectWork;
 
 bool registered = false;  // the exit callback, once a call has made memory
 
@@ -67,6 +78,7 @@ void releaseWorkspace() {
     std::vector<engine::Molecule>().swap(molecules);
     std::vector<engine::Photon>().swap(merged);
     std::vector<Task>().swap(tasks);
+    detectWork = DetectWork();
 }
 
 [[noreturn]] void fail(const char *message) {
@@ -374,11 +386,10 @@ void trimWorkspace() {
     if (merged.capacity() > kKeptPhotons) std::vector<engine::Photon>().swap(merged);
 }
 
-// A table of two columns, increasing positive times (from 0 where
-// zero is allowed) and non-negative weights not all 0, into times and
-// cumulative weights ending at 1; [] leaves them empty.
-void readTable(const mxArray *a, bool fromZero, std::vector<double> *time, std::vector<double> *cumulative,
-               const char *message) {
+// A table of two columns, increasing positive times (from 0 where zero
+// is allowed) within 1 s and non-negative weights not all 0, or []: its
+// rows.
+int64_t checkTable(const mxArray *a, bool fromZero, const char *message) {
     int64_t rows, cols;
     if (!matrixShape(a, &rows, &cols) || (rows * cols != 0 && cols != 2)) fail(message);
     const double *v = valuesOf(a);
@@ -391,9 +402,16 @@ void readTable(const mxArray *a, bool fromZero, std::vector<double> *time, std::
         sum += w;
     }
     if (rows > 0 && !(sum > 0 && sum < HUGE_VAL)) fail(message);
+    return rows;
+}
+
+// A checked table into its times and cumulative weights, ending at 1.
+void fillTable(const mxArray *a, int64_t rows, std::vector<double> *time, std::vector<double> *cumulative) {
+    const double *v = valuesOf(a);
     time->assign(v, v + rows);
     cumulative->resize(static_cast<size_t>(rows));
-    double run = 0;
+    double run = 0, sum = 0;
+    for (int64_t i = 0; i < rows; ++i) sum += v[i + rows];
     for (int64_t i = 0; i < rows; ++i) {
         run += v[i + rows];
         (*cumulative)[i] = run / sum;
@@ -414,8 +432,9 @@ void detectCall(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
         fail("photonsim: the detection's P must be a real double vector of 16 values.");
     }
     const double *p = valuesOf(prhs[1]);
-    engine::Lasers lasers;
-    engine::Detection d;
+    detectWork = DetectWork();  // what a failed call left
+    engine::Lasers &lasers = detectWork.lasers;
+    engine::Detection &d = detectWork.detection;
     if (!whole(p[0], 0, 4294967295.0)) fail("photonsim: the seed must be a whole number in [0, 2^32).");
     if (!(p[1] > 0 && p[1] <= 1e9)) fail("photonsim: the duration must be positive and at most 1e9.");
     if (!(p[2] == 1 || p[2] == 2)) fail("photonsim: there are 1 or 2 channels.");
@@ -498,8 +517,9 @@ void detectCall(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
         fail("photonsim: the detectors must be a channels x 5 real double matrix.");
     }
     const double *de = valuesOf(prhs[4]);
+    engine::Detector detectors[2];
     for (int64_t c = 0; c < rows; ++c) {
-        engine::Detector det;
+        engine::Detector &det = detectors[c];
         det.efficiency = de[c];
         det.deadTime = de[c + rows];
         det.afterpulsing = de[c + 2 * rows];
@@ -511,19 +531,27 @@ void detectCall(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
             !(det.darkRate * d.duration <= kMaxPhotonsPerCall) || !(det.jitter >= 0 && det.jitter <= 1)) {
             fail("photonsim: a detector needs an efficiency in (0, 1], a dead time and jitter in [0, 1] s, afterpulsing in [0, 1), and at most 2^27 dark counts.");
         }
-        d.detectors.push_back(det);
     }
-    readTable(prhs[5], true, &lasers.irf.time, &lasers.irf.cumulative,
-              "photonsim: the IRF table needs increasing times in [0, 1] s and weights >= 0, not all 0.");
-    if (lasers.irf.table && lasers.irf.time.empty()) fail("photonsim: a table IRF needs its table.");
-    readTable(prhs[6], false, &d.afterpulseDelay, &d.afterpulseCumulative,
-              "photonsim: the afterpulse table needs increasing delays in (0, 1] s and weights >= 0, not all 0.");
-    if (d.afterpulseTable && d.afterpulseDelay.empty()) fail("photonsim: a table of afterpulse delays needs its table.");
+    const int64_t irfRows = checkTable(
+        prhs[5], true, "photonsim: the IRF table needs increasing times in [0, 1] s and weights >= 0, not all 0.");
+    if (lasers.irf.table && irfRows == 0) fail("photonsim: a table IRF needs its table.");
+    const int64_t afterpulseRows = checkTable(
+        prhs[6], false, "photonsim: the afterpulse table needs increasing delays in (0, 1] s and weights >= 0, not all 0.");
+    if (d.afterpulseTable && afterpulseRows == 0) fail("photonsim: a table of afterpulse delays needs its table.");
 
-    std::vector<engine::Count> counts;
+    // Checked: from here on only the host's allocations can fail.
+    if (!registered) {
+        mexAtExit(releaseWorkspace);
+        registered = true;
+    }
+    std::vector<engine::Count> &counts = detectWork.counts;
     bool roomy = true;
     try {
-        std::vector<engine::LaserRates> emitters(static_cast<size_t>(emitterRows));
+        d.detectors.assign(detectors, detectors + rows);
+        fillTable(prhs[5], irfRows, &lasers.irf.time, &lasers.irf.cumulative);
+        fillTable(prhs[6], afterpulseRows, &d.afterpulseDelay, &d.afterpulseCumulative);
+        std::vector<engine::LaserRates> &emitters = detectWork.rates;
+        emitters.resize(static_cast<size_t>(emitterRows));
         for (int64_t i = 0; i < emitterRows; ++i) {
             engine::LaserRates &e = emitters[i];
             e.donor = em[i];
@@ -534,7 +562,8 @@ void detectCall(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
             e.tauD = em[i + 5 * emitterRows];
             e.tauA = em[i + 6 * emitterRows];
         }
-        std::vector<engine::Photon> photons(static_cast<size_t>(count));
+        std::vector<engine::Photon> &photons = detectWork.photons;
+        photons.resize(static_cast<size_t>(count));
         for (int64_t i = 0; i < count; ++i) {
             const uint32_t molecule = static_cast<uint32_t>(ph[i + count]);
             photons[i] = engine::Photon{ph[i], molecule, static_cast<uint32_t>(ph[i + 2 * count]),
@@ -544,24 +573,20 @@ void detectCall(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     } catch (const std::bad_alloc &) {
         roomy = false;
     }
-    if (!roomy) fail("photonsim: out of memory.");
-    mxArray *out[4];
-    for (int k = 0; k < 4; ++k) out[k] = column(counts.size());
-    double *v[4];
-    for (int k = 0; k < 4; ++k) v[k] = static_cast<double *>(mxGetData(out[k]));
-    for (size_t i = 0; i < counts.size(); ++i) {
-        v[0][i] = counts[i].time;
-        v[1][i] = counts[i].molecule;
-        v[2][i] = counts[i].channel;
-        v[3][i] = counts[i].nanotime;
+    if (!roomy) {
+        detectWork = DetectWork();
+        fail("photonsim: out of memory.");
     }
-    for (int k = 0; k < 4; ++k) {
-        if (k < (nlhs > 0 ? nlhs : 1)) {
-            plhs[k] = out[k];
-        } else {
-            mxDestroyArray(out[k]);
+    const int outputs = nlhs > 0 ? nlhs : 1;
+    for (int k = 0; k < outputs; ++k) {
+        plhs[k] = column(counts.size());
+        double *v = static_cast<double *>(mxGetData(plhs[k]));
+        for (size_t i = 0; i < counts.size(); ++i) {
+            const engine::Count &c = counts[i];
+            v[i] = k == 0 ? c.time : k == 1 ? c.molecule : k == 2 ? c.channel : c.nanotime;
         }
     }
+    detectWork = DetectWork();
 }
 
 }  // namespace
