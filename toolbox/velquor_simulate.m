@@ -778,3 +778,5 @@ end
 %! assert (exist ('randn'), 5);
 %! assert (! isequal (S.Counts, velquor_simulate (ex, 'Seed', 1, 'Engine', 'host').Counts));
 %!error <host engine has no open volume> velquor_simulate (velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1e-3, 'Profile', velquor_profile ('Kind', 'gaussian2d', 'W0', 0.3), 'Species', velquor_species ('D', 10, 'Concentration', 1, 'Brightness', 1e4)), 'Engine', 'host')
+%!error <host engine has no lasers or detectors> velquor_simulate (velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1e-3, 'Profile', velquor_profile ('Kind', 'gaussian2d', 'W0', 0.3), 'Species', velquor_species ('D', 10, 'Count', 1, 'Brightness', 1e4), 'Detectors', velquor_detectors ('Channels', 1, 'DeadTime', 1e-8)), 'Engine', 'host')
+%!error <open volume is not simulated under 'Excitation'> velquor_simulate (velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1e-3, 'Profile', velquor_profile ('Kind', 'gaussian2d', 'W0', 0.3), 'Species', velquor_species ('D', 10, 'Concentration', 1, 'Brightness', 1e4), 'Excitation', velquor_excitation ()))
