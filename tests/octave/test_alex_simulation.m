@@ -14,7 +14,9 @@
 %    cross-correlation of two detectors behind a 50/50 split is free of
 %    both artefacts;
 %  - dark counts are a background of their rate, and the jitter moves
-%    each count by a normal of its width.
+%    each count by a normal of its width;
+%  - the photons do not depend on the threads, and counts-only runs count
+%    the photons a run with times keeps.
 1;
 
 function ex = experiment (sp, varargin)
@@ -202,4 +204,23 @@ d = S1.Timestamps{1} - S0.Timestamps{1};
 n = numel (d);
 printf ('jitter: %d counts moved by %.4g ps rms (%.4g ps)\n', n, std (d) * 1e12, sigma * 1e12);
 assert (abs (mean (d)) < 4 * sigma / sqrt (n) && abs (std (d) / sigma - 1) < 4 / sqrt (2 * n));
+% The same photons on any number of threads; a counts-only run gives the
+% counts of the kept photons.
+exc = velquor_excitation ('Kind', 'pulsed', 'RepetitionRate', 40e6, 'IRF', 1e-10, 'IRFOffset', 1e-9, ...
+                          'Alternation', 'PIE', 'DirectExcitation', 0.05);
+det = velquor_detectors ('Efficiency', [0.6 0.7], 'Leakage', 0.05, 'DeadTime', 20e-9, ...
+                         'Afterpulsing', 0.01, 'DarkCounts', 100, 'Jitter', 30e-12);
+sp = velquor_species ('D', 50, 'Count', 3, 'Brightness', 2e5, 'Efficiency', 0.4, 'AcceptorBrightness', 1e5, ...
+                      'DonorLifetime', 4e-9, 'AcceptorLifetime', 3e-9);
+ex = experiment (sp, 'Duration', 0.2, 'BinSteps', 10, 'Excitation', exc, 'Detectors', det, 'Background', [100 100]);
+one = velquor_simulate (ex, 'Seed', 10, 'Output', 'both', 'Threads', 1);
+three = velquor_simulate (ex, 'Seed', 10, 'Output', 'both', 'Threads', 3);
+counts = velquor_simulate (ex, 'Seed', 10, 'Threads', 2);
+assert (isequal (one.Timestamps, three.Timestamps) && isequal (one.Nanotimes, three.Nanotimes) ...
+        && isequal (one.Molecule, three.Molecule) && isequal (one.Counts, counts.Counts));
+for c = 1:2
+  assert (accumarray (floor (one.Timestamps{c} / ex.BinTime) + 1, 1, [rows(one.Counts), 1]), one.Counts(:, c));
+end
+printf ("threads: %d counts, the same on 1, 2 and 3 threads\n", sum (one.Counts(:)));
+assert (sum (one.Counts(:)) > 300 && isempty (counts.Timestamps{1}));
 disp ('test_alex_simulation: passed');
