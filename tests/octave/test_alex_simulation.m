@@ -212,7 +212,7 @@ det = velquor_detectors ('Efficiency', [0.6 0.7], 'Leakage', 0.05, 'DeadTime', 2
                          'Afterpulsing', 0.01, 'DarkCounts', 100, 'Jitter', 30e-12);
 sp = velquor_species ('D', 50, 'Count', 3, 'Brightness', 2e5, 'Efficiency', 0.4, 'AcceptorBrightness', 1e5, ...
                       'DonorLifetime', 4e-9, 'AcceptorLifetime', 3e-9);
-ex = experiment (sp, 'Duration', 0.2, 'BinSteps', 10, 'Excitation', exc, 'Detectors', det, 'Background', [100 100]);
+ex = experiment (sp, 'Duration', 1, 'BinSteps', 10, 'Excitation', exc, 'Detectors', det, 'Background', [100 100]);
 one = velquor_simulate (ex, 'Seed', 10, 'Output', 'both', 'Threads', 1);
 three = velquor_simulate (ex, 'Seed', 10, 'Output', 'both', 'Threads', 3);
 counts = velquor_simulate (ex, 'Seed', 10, 'Threads', 2);
