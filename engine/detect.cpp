@@ -38,7 +38,8 @@ double withinBin(const std::vector<double> &time, size_t k, double u) {
 bool countBefore(const Count &a, const Count &b) {
     if (a.channel != b.channel) return a.channel < b.channel;
     if (a.time != b.time) return a.time < b.time;
-    return a.molecule < b.molecule;
+    if (a.molecule != b.molecule) return a.molecule < b.molecule;
+    return a.source < b.source;
 }
 
 // Which laser excited a molecule's photon at time t, and which dye
@@ -101,7 +102,8 @@ void detect(const Lasers &lasers, const Detection &d, const std::vector<LaserRat
     std::vector<EventStream> sorting;
     for (int c = 0; c < n; ++c) sorting.push_back(EventStream{Key{d.seed, static_cast<uint32_t>(c)}, kSorting, kDetect});
 
-    for (const Photon &p : photons) {
+    for (size_t i = 0; i < photons.size(); ++i) {
+        const Photon &p = photons[i];
         EventStream &draws = sorting[p.channel];
         double time = p.time;
         uint32_t channel = p.channel;
@@ -122,7 +124,7 @@ void detect(const Lasers &lasers, const Detection &d, const std::vector<LaserRat
             const double eta = d.detectors[channel].efficiency;
             if (eta < 1 && !(draws.uniform() < eta)) continue;
         }
-        arrivals[channel].push_back(Count{time, 0, p.molecule, channel});
+        arrivals[channel].push_back(Count{time, 0, p.molecule, channel, i + 1});
     }
 
     counts.clear();
@@ -133,7 +135,7 @@ void detect(const Lasers &lasers, const Detection &d, const std::vector<LaserRat
         if (det.darkRate > 0) {
             EventStream dark{key, kDark, kDetect};
             for (double t = dark.exponential() / det.darkRate; t < d.duration; t += dark.exponential() / det.darkRate) {
-                in.push_back(Count{t, 0, 0, static_cast<uint32_t>(c)});
+                in.push_back(Count{t, 0, 0, static_cast<uint32_t>(c), 0});
             }
         }
         std::sort(in.begin(), in.end(), countBefore);
@@ -148,7 +150,7 @@ void detect(const Lasers &lasers, const Detection &d, const std::vector<LaserRat
         while (i < in.size() || !afterpulses.empty()) {
             Count next;
             if (!afterpulses.empty() && (i == in.size() || afterpulses.top() < in[i].time)) {
-                next = Count{afterpulses.top(), 0, 0, static_cast<uint32_t>(c)};
+                next = Count{afterpulses.top(), 0, 0, static_cast<uint32_t>(c), 0};
                 afterpulses.pop();
             } else {
                 next = in[i++];

@@ -77,6 +77,7 @@ struct Count {
     double nanotime;  // s after the donor's pulse, in [0, T); 0 without pulses
     uint32_t molecule;
     uint32_t channel;
+    uint64_t source;  // 1 + the index of its photon in the input; 0 for a dark count or afterpulse
 };
 
 // A photon's delay after its pulse, before any wrap: the IRF's delay plus

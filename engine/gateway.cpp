@@ -2,7 +2,7 @@
 //   [counts, state, times, molecule] = photonsim (P, M, state, first, steps, grid)
 //   [..., open, next] = photonsim (P, M, state, first, steps, grid, O, open, next)
 //   normals = photonsim (seed, count)
-//   [time, molecule, channel, nanotime] = photonsim ('detect', P, photons, emitters, detectors, irf, afterpulse)
+//   [time, molecule, channel, nanotime, source] = photonsim ('detect', P, photons, emitters, detectors, irf, afterpulse)
 // photonsim.m documents the arguments; velquor_simulate calls it in pieces
 // of bounded work, so that an interrupt is heard between them. Everything
 // is checked before anything is made; the working memory is the module's
@@ -427,7 +427,7 @@ void fillTable(const mxArray *a, int64_t rows, std::vector<double> *time, std::v
 // darkRate jitter] a row per channel; irf, afterpulse: tables or [].
 void detectCall(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     if (nrhs != 7) fail("photonsim: 'detect' takes (P, photons, emitters, detectors, irf, afterpulse).");
-    if (nlhs > 4) fail("photonsim: 'detect' has 4 outputs.");
+    if (nlhs > 5) fail("photonsim: 'detect' has 5 outputs.");
     if (!isRealDouble(prhs[1]) || mxGetNumberOfElements(prhs[1]) != 16) {
         fail("photonsim: the detection's P must be a real double vector of 16 values.");
     }
@@ -583,7 +583,8 @@ void detectCall(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
         double *v = static_cast<double *>(mxGetData(plhs[k]));
         for (size_t i = 0; i < counts.size(); ++i) {
             const engine::Count &c = counts[i];
-            v[i] = k == 0 ? c.time : k == 1 ? c.molecule : k == 2 ? c.channel : c.nanotime;
+            v[i] = k == 0 ? c.time : k == 1 ? c.molecule : k == 2 ? c.channel : k == 3 ? c.nanotime
+                                                                                     : static_cast<double>(c.source);
         }
     }
     detectWork = DetectWork();

@@ -1,7 +1,7 @@
 % -*- texinfo -*-
 % @deftypefn  {} {[@var{counts}, @var{state}, @var{times}, @var{molecule}] =} photonsim (@var{P}, @var{M}, @var{state}, @var{first}, @var{steps}, @var{grid})
 % @deftypefnx {} {@var{normals} =} photonsim (@var{seed}, @var{count})
-% @deftypefnx {} {[@var{time}, @var{molecule}, @var{channel}, @var{nanotime}] =} photonsim ('detect', @var{P}, @var{photons}, @var{emitters}, @var{detectors}, @var{irf}, @var{afterpulse})
+% @deftypefnx {} {[@var{time}, @var{molecule}, @var{channel}, @var{nanotime}, @var{source}] =} photonsim ('detect', @var{P}, @var{photons}, @var{emitters}, @var{detectors}, @var{irf}, @var{afterpulse})
 % The native photon engine: steps @var{first} to @var{first}+@var{steps}-1
 % of an experiment's molecules, on threads of its own.  velquor_simulate
 % calls it with @code{'Engine', 'native'}; docs/engine.md is its reference
@@ -36,5 +36,6 @@
 % @var{afterpulse} tables of two columns, or [].  The counts come back
 % sorted by channel (0-based), time, molecule (0: background, dark count
 % or afterpulse), with their nanotimes (s after the donor's pulse; 0
-% without pulses).
+% without pulses) and the row of @var{photons} each comes from (0 for a
+% dark count or an afterpulse).
 % @end deftypefn

@@ -114,6 +114,12 @@ function ex = velquor_experiment (varargin)
   det = check_detectors (r.Detectors, me);
   channels = 1 + any (~ isnan ([sp.Efficiency]));
   if (~ isempty (exc))
+    % The lasers' rates are the species': a molecule with states of their
+    % own brightness and efficiency has none yet under each laser.
+    if (isfield (sp, 'States') && any (arrayfun (@(s) ~ isempty (s.States), sp)))
+      error ('velquor:velquor_experiment:Excitation', ...
+             '%s: ''Excitation'' takes species without ''States'' (their rates under each laser are not given)', me);
+    end
     channels = max (channels, 1 + (~ strcmp (exc.Alternation, 'none') || any ([sp.AcceptorBrightness] > 0)));
     lifetimes_needed (exc, sp, me);
   end

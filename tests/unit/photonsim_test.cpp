@@ -242,6 +242,23 @@ TEST_F(Photonsim, DetectionPass) {
     }
     const emu::CallResult again = detect(D, column, emitters, detectors);
     EXPECT_EQ(valuesOf(again.outputs[0]), t);
+    // Each count names the photon it comes from (its molecule), or none (0:
+    // the dark counts and afterpulses, of molecule 0).
+    const emu::CallResult traced =
+        call(5, {emu::makeString("detect"), doubles(D, {1, D.size()}), doubles(column, {column.size() / 3, 3}),
+                 doubles(emitters, {1, 7}), doubles(detectors, {2, 5}), doubles({}, {0, 0}), doubles({}, {0, 0})});
+    ASSERT_FALSE(traced.failed) << traced.error;
+    const std::vector<double> who = valuesOf(traced.outputs[1]), source = valuesOf(traced.outputs[4]);
+    size_t none = 0;
+    for (size_t i = 0; i < who.size(); ++i) {
+        if (source[i] == 0) {
+            ++none;
+            EXPECT_EQ(who[i], 0);
+        } else {
+            EXPECT_EQ(who[i], column[photons.size() + static_cast<size_t>(source[i]) - 1]);
+        }
+    }
+    EXPECT_GT(none, 0u);
     auto with = [](std::vector<double> v, size_t i, double x) {
         v[i] = x;
         return v;

@@ -41,7 +41,19 @@ function S = detect_photons (S, ex, seed, stamps)
   end
   photons = vertcat (zeros (0, 3), photons{:});
   detectors = [det.Efficiency; det.DeadTime; det.Afterpulsing; det.DarkCounts; det.Jitter]';
-  [t, who, channel, nano] = photonsim ('detect', P, photons, emitters, detectors, irf, aptable);
+  [t, who, channel, nano, source] = photonsim ('detect', P, photons, emitters, detectors, irf, aptable);
+  % Other fields of one value a photon (the emitting state) follow their
+  % photons; a dark count or an afterpulse has 0.
+  follow = {};
+  for f = {'State'}
+    if (isfield (S, f{1}) && iscell (S.(f{1})) && numel (S.(f{1})) == ex.Channels)
+      follow{end+1} = f{1};
+      values = vertcat (zeros (0, 1), S.(f{1}){:});
+      got = zeros (size (t));
+      got(source > 0) = values(source(source > 0));
+      S.(f{1}) = got;
+    end
+  end
 
   bins = ex.Steps / ex.BinSteps;
   S.Counts = zeros (bins, ex.Channels);
@@ -49,6 +61,9 @@ function S = detect_photons (S, ex, seed, stamps)
     k = channel == c - 1;
     b = min (bins, floor (t(k) / ex.BinTime) + 1);
     S.Counts(:, c) = accumarray (b, 1, [bins, 1]);
+    for f = follow
+      part.(f{1}){c} = S.(f{1})(k);
+    end
     if (stamps)
       S.Timestamps{c} = t(k);
       S.Molecule{c} = who(k);
@@ -59,6 +74,12 @@ function S = detect_photons (S, ex, seed, stamps)
     else
       S.Timestamps{c} = zeros (0, 1);
       S.Molecule{c} = zeros (0, 1);
+    end
+  end
+  for f = follow
+    S.(f{1}) = part.(f{1});
+    if (~ stamps)
+      S.(f{1}) = repmat ({zeros(0, 1)}, 1, ex.Channels);
     end
   end
   if (~ typed)
