@@ -35,7 +35,8 @@
 % gives two channels; a pulsed excitation asks each species for the
 % lifetimes its photons need (@code{DonorLifetime} where it shines under
 % the donor laser, @code{AcceptorLifetime} where its acceptor emits); the
-% detectors must have the experiment's channels.  Only the native engine
+% detectors must have the experiment's channels.  Species with
+% @code{States} are not simulated under an excitation.  Only the native engine
 % of @code{velquor_simulate} simulates them (docs/alex-lifetime.md).
 %
 % Values that real experiments can have but that are more often a unit
