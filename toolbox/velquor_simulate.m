@@ -50,10 +50,12 @@
 % @item Workers
 % n local processes (@code{parcellfun} of the @code{parallel} package,
 % which is loaded for the call and unloaded after it); the result is the
-% same as with one process (default 1).  The workers are ended when the
-% call ends, however it ends; an interrupt (Ctrl-C) ends them at once
-% and is raised again, so that no @code{try}/@code{catch} takes it, and
-% a worker whose parent is killed ends itself after its current piece.
+% same as with one process (default 1).  Each worker's counts come back
+% whole, so the call holds about n+1 results at its peak.  The workers
+% are ended when the call ends, however it ends; an interrupt (Ctrl-C)
+% ends them at once and is raised again, so that no @code{try}/@code{catch}
+% takes it, and a worker whose parent is killed ends itself after its
+% current piece.
 % @item Cluster
 % Connections from @code{pconnect}: groups of molecules are shared out
 % to the servers, a group per local job of each at a time, each
@@ -217,9 +219,9 @@ function S = velquor_simulate (ex, varargin)
   end
   stamps = ~ strcmp (opt.Output, 'counts') || detection;
   lit = lit_molecules (emission);
-  work_at_door (emission, lit, stamps, logical (opt.Large), me);
+  steps = work_at_door (emission, lit, stamps, logical (opt.Large), me);
   if (ischar (opt.Progress) && strcmpi (opt.Progress, 'auto'))
-    show = numel (lit) * ex.Steps > 5e7;
+    show = steps > 5e7;
   elseif ((islogical (opt.Progress) || isnumeric (opt.Progress)) && isscalar (opt.Progress) ...
           && isreal (opt.Progress) && ~ isnan (opt.Progress))
     show = logical (opt.Progress);
@@ -233,11 +235,17 @@ function S = velquor_simulate (ex, varargin)
   state = {rand('state'), randn('state')};
   restore = onCleanup (@() put_state (state));
   work = {'Normals', opt.Normals, 'Poisson', opt.Poisson, 'Timestamps', stamps, ...
-          'Engine', opt.Engine, 'Threads', opt.Threads, 'ProfileGrid', opt.ProfileGrid};
-  [counts, times, who] = molecules (emission, lit, opt, work, show);
-  [counts, bgtimes, bgwho] = background (emission, opt, stamps, counts);
+          'Engine', opt.Engine, 'Threads', opt.Threads, 'ProfileGrid', opt.ProfileGrid, ...
+          'Large', opt.Large};
+  % Molecule 0, the background (and the open volume's molecules), is drawn
+  % with the first group, into the counts that group's call makes: added
+  % here, they would be copied once more.
+  if (any (ex.Background > 0) || strcmp (ex.Boundary, 'open'))
+    lit = [0, lit];
+  end
+  [counts, times, who] = molecules (emission, lit, opt, work, show, steps);
   for c = 1:ex.Channels
-    [times{c}, who{c}] = in_time_order (times{c}, bgtimes{c}, who{c}, bgwho{c});
+    [times{c}, who{c}] = in_time_order (times{c}, who{c});
   end
 
   if (~ isempty (opt.Cluster))
@@ -274,21 +282,19 @@ function m = lit_molecules (ex)
   m = find (B > 0);
 end
 
-function [t, who] = in_time_order (t, background, who, bgwho)
-  % The photons of the molecules and the background (with the open
-  % volume's, BGWHO their molecules), sorted by time, and among equal
-  % times by molecule, so that any split gives the same order.
-  t = [t; background];
-  who = [who; bgwho];
+function [t, who] = in_time_order (t, who)
+  % The photons sorted by time, and among equal times by molecule, so
+  % that any split gives the same order.
   [~, order] = sortrows ([t, who]);
   t = t(order);
   who = who(order);
 end
 
-function [counts, times, who] = molecules (ex, lit, opt, work, show)
-  % The molecules' photons, in one process or shared out in round-robin
-  % groups; counts are whole numbers and the times are sorted afterwards,
-  % so any split gives the same result.
+function [counts, times, who] = molecules (ex, lit, opt, work, show, steps)
+  % The photons of the molecules LIT (0 the background), in one process or
+  % shared out in round-robin groups; counts are whole numbers and the
+  % times are sorted afterwards, so any split gives the same result.
+  % STEPS, the molecule-steps to walk, is the progress bar's whole.
   seed = opt.Seed;            % not OPT: its connections must not travel
   one = @(g) velquor_molecules (ex, g, seed, work{:});
   if (isempty (opt.Cluster))
@@ -298,7 +304,7 @@ function [counts, times, who] = molecules (ex, lit, opt, work, show)
   end
   if (n <= 1)
     if (show)
-      progress_bar (numel (lit) * ex.Steps);
+      progress_bar (steps);
       % An error is caught and said; an interrupt is not caught, and the
       % cleanup says it.
       stopped = onCleanup (@() progress_bar ('interrupted'));
@@ -352,12 +358,18 @@ function [counts, times, who] = molecules (ex, lit, opt, work, show)
     end
     error (struct ('identifier', id, 'message', text));
   end
-  counts = parts{1};
-  for i = 2:n
-    counts = counts + parts{i};
-  end
+  % The three outputs are slices of one cell of all the results, which
+  % each keeps whole: the times first, then each part let go once added,
+  % so that the parts and the sums made on the way do not all live at
+  % once (the peak is then about n+1 results, not 2n-1).
   stamps = vertcat (stamps{:});
   whos = vertcat (whos{:});
+  counts = parts{1};
+  parts{1} = [];
+  for i = 2:n
+    counts = counts + parts{i};
+    parts{i} = [];
+  end
   times = cell (1, ex.Channels);
   who = cell (1, ex.Channels);
   for c = 1:ex.Channels
@@ -378,80 +390,6 @@ end
 function leave_parallel (saved)
   stop_workers ();
   path (saved);
-end
-
-function [counts, times, who] = background (ex, opt, stamps, counts)
-  % Background photons of each channel from stream 0, drawn as those of a
-  % molecule whose expectation is the same at every step, added piece by
-  % piece to the molecules' COUNTS (no array of all bins of its own); with
-  % the native engine, also the open volume's molecules (in this process).
-  times = repmat ({zeros(0, 1)}, 1, ex.Channels);
-  who = times;
-  if (strcmp (opt.Engine, 'native'))
-    % Molecule 0: rate the channels' sum, the acceptor's share E; the
-    % open volume's molecules are numbered after the counted ones.
-    total = sum (ex.Background);
-    table = zeros (0, 4);
-    if (total > 0)
-      table = [0, 0, total, ex.Background(end) / total * (ex.Channels == 2)];
-    end
-    open = open_species (ex);
-    if (isempty (table) && isempty (open))
-      return;
-    end
-    grid = [];
-    if (~ isempty (open))
-      grid = profile_grid (ex, opt.ProfileGrid);
-    end
-    n = [ex.Species.Count];
-    [counts, times, who] = native_photons (ex, table, opt.Seed, stamps, opt.Threads, grid, [], ...
-                                           open, sum (n(~ isnan (n))) + 1, counts);
-    return;
-  end
-  if (all (ex.Background == 0))
-    return;
-  end
-  guard = double_normals (strcmp (opt.Normals, 'double'));
-  velquor_seed (opt.Seed, 0);
-  place = placement_stream (opt.Seed, 0);
-  k = ex.BinSteps;
-  piece = k * max (1, floor (2^17 / k));      % whole bins
-  pieces = cell (0, ex.Channels);
-  for done = 0:piece:ex.Steps - 1
-    n = min (piece, ex.Steps - done);
-    w = repmat (ex.Step, n, 1);
-    if (strcmp (opt.Poisson, 'poisdraw'))
-      got = bin_draws (w, k, ex.Background);
-      steps = @() steps_in_bins (got, [], k);
-    else
-      [got, steps] = photon_draws (w, k, ex.Background);
-    end
-    r = done / k + (1:n / k)';
-    counts(r, :) = counts(r, :) + got;
-    if (stamps)
-      [pieces(end+1, :), place] = photon_times (place, done, ex.Step, steps);
-    end
-  end
-  for c = 1:ex.Channels
-    times{c} = vertcat (times{c}, pieces{:, c});
-    who{c} = zeros (size (times{c}));
-  end
-end
-
-function open = open_species (ex)
-  % The open volume's species as photonsim's table [D B E c], c in
-  % molecules/um^3 (1 nM = 0.602214076 um^-3, Avogadro's number times 1e-24).
-  open = zeros (0, 4);
-  if (~ strcmp (ex.Boundary, 'open'))
-    return;
-  end
-  for sp = ex.Species
-    E = sp.Efficiency;
-    if (isnan (E) || ex.Channels == 1)
-      E = 0;
-    end
-    open(end+1, :) = [sp.D, sp.Brightness, E, sp.Concentration * 0.602214076];
-  end
 end
 
 function h = host_name ()

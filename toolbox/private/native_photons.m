@@ -1,4 +1,4 @@
-function [counts, times, molecule] = native_photons (ex, table, seed, stamps, threads, grid, progress, open, next, counts)
+function [counts, times, molecule] = native_photons (ex, table, seed, stamps, threads, grid, progress, open, next)
   % Photons of the molecules TABLE ([index D B E] a row; index 0 is the
   % background: W = 1, it does not move) by the native engine photonsim,
   % on THREADS threads, from the profile GRID (from profile_grid).  The
@@ -6,15 +6,13 @@ function [counts, times, molecule] = native_photons (ex, table, seed, stamps, th
   % of steps, so that an interrupt is heard between them; the result does
   % not depend on how the calls are cut.  COUNTS is bins x channels; TIMES
   % and MOLECULE cells of one sorted column a channel (empty unless STAMPS).
-  % PROGRESS (a function or []) hears of the molecule-steps of each call.
+  % PROGRESS (a function or []) hears of the molecule-steps of each call
+  % (the background's aside: it does not walk).
   % OPEN (optional): the open volume's species, [D B E c] a row (c in
-  % molecules/um^3), whose molecules are numbered from NEXT on.  COUNTS
-  % (optional) is added to, in place, call by call.
+  % molecules/um^3), whose molecules are numbered from NEXT on.
   block = 16384;
   k = ex.BinSteps;
-  if (nargin < 10)
-    counts = zeros (ex.Steps / k, ex.Channels);
-  end
+  counts = zeros (ex.Steps / k, ex.Channels);
   times = repmat ({zeros(0, 1)}, 1, ex.Channels);
   molecule = times;
   if (nargin < 8)
@@ -39,7 +37,9 @@ function [counts, times, molecule] = native_photons (ex, table, seed, stamps, th
   % About 4e6 molecule-steps a thread a call (a fraction of a second),
   % from one block to eight.
   % (An open volume's molecules count as the cylinder's mean number.)
-  n = n + sum (open(:, 4)) * pi * ex.Radius^2 * ex.Length;
+  held = sum (open(:, 4)) * pi * ex.Radius^2 * ex.Length;
+  n = n + held;
+  walking = sum (table(:, 1) > 0) + held;
   % and photonsim's bound of 2^27 expected photons a call (W <= 1) kept
   % clear of.
   bright = sum (table(:, 3)) + sum (open(:, 2) .* open(:, 4)) * pi * ex.Radius^2 * ex.Length;
@@ -69,7 +69,7 @@ function [counts, times, molecule] = native_photons (ex, table, seed, stamps, th
       parts(end+1, :) = part;
     end
     if (~ isempty (progress))
-      progress (round (n * steps));
+      progress (round (walking * steps));
     end
   end
   for ch = 1:ex.Channels
