@@ -76,14 +76,15 @@ EXPECTED = {
                       "mxIsLogical", "mxGetScalar", "mxGetClassID"},
         "libmex.dll": {"mexErrMsgIdAndTxt"},
     },
-    # The native engine: its own generator, threads and working memory.
+    # The native engine: its own generator, threads and working memory
+    # (mxIsChar: the detection call's text).
     "photonsim": {
         "file_version": (1, 0, 0, 1),
         "strings": dict(COMMON_STRINGS,
                         FileDescription="The native photon engine of the simulator",
                         FileVersion="1.0.0.1", InternalName="photonsim"),
         "libmx.dll": {"mxIsDouble", "mxIsComplex", "mxGetNumberOfDimensions_730", "mxGetDimensions_730",
-                      "mxGetNumberOfElements", "mxGetData", "mxCreateDoubleMatrix_730"},
+                      "mxGetNumberOfElements", "mxGetData", "mxCreateDoubleMatrix_730", "mxIsChar"},
         "libmex.dll": {"mexErrMsgTxt", "mexAtExit"},
     },
 }
