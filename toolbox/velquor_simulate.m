@@ -111,6 +111,18 @@
 % @code{Experiment}, @code{Seed}, @code{Version} (of the package),
 % @code{Date}, @code{Host} and @code{Options}.
 %
+% An experiment with an @code{Excitation} or @code{Detectors} (native
+% engine only) has its molecules' photons sorted by laser and dye, timed
+% after their pulses and counted by its detectors after the run
+% (docs/alex-lifetime.md): the counts and times are the counted photons
+% (an afterpulse or dark count is molecule 0), and @var{S} has the fields
+% the ALEX analysis reads: @code{MeasurementType}; with pulses
+% @code{Nanotimes} (a cell like @code{Timestamps}, seconds after the
+% donor's pulse, the start of their TCSPC bin), @code{TcspcUnit},
+% @code{TcspcBins} and @code{LaserRepetitionRate}; with alternation
+% @code{ExcitationPeriods}, and for us-ALEX @code{AlexPeriod} and
+% @code{AlexOffset}.
+%
 % Arguments are checked before anything is changed: a bad one raises an
 % error with a @code{velquor:} identifier and leaves the generators, their
 % pools and the path as they were.
@@ -164,6 +176,17 @@ function S = velquor_simulate (ex, varargin)
     error ('velquor:velquor_simulate:Engine', ...
            '%s: the host engine has no open volume (species at a concentration): use ''Engine'', ''native''', me);
   end
+  % Lasers and detectors: a pass over the photons of the whole run after
+  % the molecules (of the native engine), which needs each photon kept.
+  detection = ~ (isempty (ex.Excitation) && isempty (ex.Detectors));
+  if (detection && strcmp (opt.Engine, 'host'))
+    error ('velquor:velquor_simulate:Engine', ...
+           '%s: the host engine has no lasers or detectors (''Excitation'', ''Detectors''): use ''Engine'', ''native''', me);
+  end
+  if (~ isempty (ex.Excitation) && strcmp (ex.Boundary, 'open'))
+    error ('velquor:velquor_simulate:Boundary', ...
+           '%s: an open volume is not simulated under ''Excitation'': give the species a ''Count''', me);
+  end
   require (opt.Workers, 'Workers', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1}, me);
   opt.Workers = double (opt.Workers);
   if (isempty (opt.Threads))
@@ -187,8 +210,16 @@ function S = velquor_simulate (ex, varargin)
   end
   require (opt.Large, 'Large', {'logical', 'numeric'}, {'scalar', 'real', 'nonnan'}, me);
   require (opt.Timeout, 'Timeout', {'numeric'}, {'scalar', 'real', 'positive'}, me);
-  lit = lit_molecules (ex);
-  steps = work_at_door (ex, lit, ~ strcmp (opt.Output, 'counts'), logical (opt.Large), me);
+  % The molecules are simulated at the rate of their lasers (simulation_rate).
+  emission = ex;
+  if (~ isempty (ex.Excitation))
+    for i = 1:numel (ex.Species)
+      emission.Species(i).Brightness = simulation_rate (ex.Species(i), ex.Excitation);
+    end
+  end
+  stamps = ~ strcmp (opt.Output, 'counts') || detection;
+  lit = lit_molecules (emission);
+  steps = work_at_door (emission, lit, stamps, logical (opt.Large), me);
   if (ischar (opt.Progress) && strcmpi (opt.Progress, 'auto'))
     show = steps > 5e7;
   elseif ((islogical (opt.Progress) || isnumeric (opt.Progress)) && isscalar (opt.Progress) ...
@@ -203,7 +234,6 @@ function S = velquor_simulate (ex, varargin)
   % while a walk or a draw runs, so that workers start without it).
   state = {rand('state'), randn('state')};
   restore = onCleanup (@() put_state (state));
-  stamps = ~ strcmp (opt.Output, 'counts');
   work = {'Normals', opt.Normals, 'Poisson', opt.Poisson, 'Timestamps', stamps, ...
           'Engine', opt.Engine, 'Threads', opt.Threads, 'ProfileGrid', opt.ProfileGrid, ...
           'Large', opt.Large};
@@ -213,7 +243,7 @@ function S = velquor_simulate (ex, varargin)
   if (any (ex.Background > 0) || strcmp (ex.Boundary, 'open'))
     lit = [0, lit];
   end
-  [counts, times, who] = molecules (ex, lit, opt, work, show, steps);
+  [counts, times, who] = molecules (emission, lit, opt, work, show, steps);
   for c = 1:ex.Channels
     [times{c}, who{c}] = in_time_order (times{c}, who{c});
   end
@@ -225,6 +255,9 @@ function S = velquor_simulate (ex, varargin)
               'Experiment', ex, 'Seed', opt.Seed, 'Version', package_version (), ...
               'Date', datestr (now (), 'yyyy-mm-ddTHH:MM:SS'), 'Host', host_name (), ...
               'Options', opt);
+  if (detection)
+    S = detect_photons (S, ex, opt.Seed, ~ strcmp (opt.Output, 'counts'));
+  end
 end
 
 function v = choice (v, name, allowed)
@@ -683,3 +716,5 @@ end
 %! assert (exist ('randn'), 5);
 %! assert (! isequal (S.Counts, velquor_simulate (ex, 'Seed', 1, 'Engine', 'host').Counts));
 %!error <host engine has no open volume> velquor_simulate (velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1e-3, 'Profile', velquor_profile ('Kind', 'gaussian2d', 'W0', 0.3), 'Species', velquor_species ('D', 10, 'Concentration', 1, 'Brightness', 1e4)), 'Engine', 'host')
+%!error <host engine has no lasers or detectors> velquor_simulate (velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1e-3, 'Profile', velquor_profile ('Kind', 'gaussian2d', 'W0', 0.3), 'Species', velquor_species ('D', 10, 'Count', 1, 'Brightness', 1e4), 'Detectors', velquor_detectors ('Channels', 1, 'DeadTime', 1e-8)), 'Engine', 'host')
+%!error <open volume is not simulated under 'Excitation'> velquor_simulate (velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1e-3, 'Profile', velquor_profile ('Kind', 'gaussian2d', 'W0', 0.3), 'Species', velquor_species ('D', 10, 'Concentration', 1, 'Brightness', 1e4), 'Excitation', velquor_excitation ()))
