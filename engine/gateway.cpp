@@ -4,6 +4,7 @@
 //   with a last argument GRAPHS (the species' states), two outputs more:
 //   each photon's state and the changes of state.
 //   normals = photonsim (seed, count)
+//   [time, molecule, channel, nanotime, source] = photonsim ('detect', P, photons, emitters, detectors, irf, afterpulse)
 // photonsim.m documents the arguments; velquor_simulate calls it in pieces
 // of bounded work, so that an interrupt is heard between them. Everything
 // is checked before anything is made; the working memory is the module's
@@ -11,12 +12,14 @@
 // that a failing host call (which leaves the call at once) loses nothing.
 #include <math.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <algorithm>
 #include <atomic>
 #include <new>
 #include <vector>
 
+#include "detect.h"
 #include "fpu.h"
 #include "inflow.h"
 #include "mexentry.h"
@@ -43,8 +46,15 @@ constexpr double kMaxNumber = 4294967295.0 - kMaxOpenSpecies;
 
 FpuState callerFpu;
 
-// Per worker; kept between calls (cleared, not freed, while small).
-std::vector<engine::Tally> tallies;
+// Per worker; kept between calls (cleared, not freed, while small). Each
+// worker's tally on cache lines of its own: a photon kept moves the end of
+// its vector.
+struct alignas(64) WorkerTally {
+    engine::Tally tally;
+    bool ready = false;  // made for this call by its worker
+};
+std::vector<WorkerTally> tallies;
+std::vector<double> totals;  // the counts of all workers, summed
 std::vector<engine::MoleculeState> states;
 std::vector<engine::Molecule> molecules;
 std::vector<engine::Photon> merged;
@@ -63,12 +73,24 @@ struct Task {
     int64_t left = -1;
 };
 std::vector<Task> tasks;
+// The detection pass's working memory, the module's own like the rest, so
+// that a call that fails (and leaves at once) loses nothing; given back
+// after each call.
+struct DetectWork {
+    engine::Lasers lasers;
+    engine::Detection detection;
+    std::vector<engine::LaserRates> rates;
+    std::vector<engine::Photon> photons;
+    std::vector<engine::Count> counts;
+};
+DetectWork detectWork;
 
 bool registered = false;  // the exit callback, once a call has made memory
 
 void releaseWorkspace() {
     registered = false;  // the host forgets the callback once it has run it
-    std::vector<engine::Tally>().swap(tallies);
+    std::vector<WorkerTally>().swap(tallies);
+    std::vector<double>().swap(totals);
     std::vector<engine::MoleculeState>().swap(states);
     std::vector<engine::Molecule>().swap(molecules);
     std::vector<engine::Photon>().swap(merged);
@@ -76,6 +98,8 @@ void releaseWorkspace() {
     std::vector<engine::Event>().swap(entries);
     std::vector<engine::StateGraph>().swap(graphs);
     std::vector<Task>().swap(tasks);
+    detectWork = DetectWork();
+    engine::stopThreads();
 }
 
 [[noreturn]] void fail(const char *message) {
@@ -422,7 +446,7 @@ void addOpen(const engine::Experiment &ex, int64_t row, uint32_t number, const d
     s.z = xyz[2];
     if (m.graph && ex.events) {
         entries.push_back(engine::Event{static_cast<double>(from) * ex.step, m.index, 0,
-                                        static_cast<uint32_t>(s.state + 1)});
+                                        static_cast<uint32_t>(s.state + 1), from});
     }
     molecules.push_back(m);
     states.push_back(s);
@@ -477,8 +501,13 @@ void openArrivals(const engine::Experiment &ex, int64_t first, int64_t steps, bo
 }
 
 // The work of a call, in the module's memory; false when memory ran out.
+// Tasks are the molecules' blocks, block by block (a molecule's block
+// after its previous one), so that the threads finish together within a
+// block's work; a worker makes its own tally (in memory near its
+// processor) at its first task. Then each thread sums a range of the
+// workers' counts.
 bool simulatePiece(const engine::Experiment &ex, int threads, int64_t first, int64_t steps,
-                   bool started, double *next, int *usedThreads) {
+                   bool started, double *next) {
     try {
         entries.clear();
         if (!started) {
@@ -487,7 +516,7 @@ bool simulatePiece(const engine::Experiment &ex, int threads, int64_t first, int
                 states[j] = engine::startState(ex, molecules[j]);
                 if (molecules[j].graph && ex.events) {
                     entries.push_back(engine::Event{0.0, molecules[j].index, 0,
-                                                    static_cast<uint32_t>(states[j].state + 1)});
+                                                    static_cast<uint32_t>(states[j].state + 1), 0});
                 }
             }
         }
@@ -497,34 +526,50 @@ bool simulatePiece(const engine::Experiment &ex, int threads, int64_t first, int
         const int64_t firstBin = first / ex.binSteps;
         const int64_t bins = (first + steps - 1) / ex.binSteps - firstBin + 1;
         if (static_cast<int64_t>(tallies.size()) < threads) tallies.resize(threads);
-        for (int w = 0; w < threads; ++w) {
-            engine::Tally &t = tallies[w];
-            t.firstBin = firstBin;
-            t.bins = bins;
-            t.counts.assign(static_cast<size_t>(bins * ex.channels), 0.0);
-            t.photons.clear();
-            t.events.clear();
-        }
+        for (WorkerTally &t : tallies) t.ready = false;
+        totals.resize(static_cast<size_t>(bins * ex.channels));
+        const int64_t blocks = (steps + kBlockSteps - 1) / kBlockSteps;
         std::atomic<bool> ranOut{false};
-        engine::runOnThreads(threads, count, [&](int64_t j, int w) {
+        engine::runOnThreads(threads, count * blocks, [&](int64_t task, int w) {
             try {
-                Task &task = tasks[j];
-                task.left = engine::simulateMolecule(ex, molecules[j], states[j], task.from, first + steps,
-                                                     tallies[w], task.arrives);
+                WorkerTally &t = tallies[w];
+                if (!t.ready) {
+                    t.tally.firstBin = firstBin;
+                    t.tally.bins = bins;
+                    t.tally.counts.assign(static_cast<size_t>(bins * ex.channels), 0.0);
+                    t.tally.photons.clear();
+                    t.tally.events.clear();
+                    t.ready = true;
+                }
+                Task &m = tasks[task % count];
+                const int64_t from = first + task / count * kBlockSteps;
+                const int64_t to = std::min(from + kBlockSteps, first + steps);
+                if (m.left < 0 && m.from < to) {
+                    const int64_t start = std::max(from, m.from);
+                    m.left = engine::simulateMolecule(ex, molecules[task % count], states[task % count], start,
+                                                      to, t.tally, m.arrives && start == m.from);
+                }
             } catch (const std::bad_alloc &) {
                 ranOut = true;  // the call fails; nothing of it is returned
             }
-        });
+        }, count);
         if (ranOut) return false;
-        *usedThreads = threads;
+        engine::runOnThreads(threads, threads, [&](int64_t r, int) {
+            const int64_t size = static_cast<int64_t>(totals.size());
+            for (int64_t i = r * size / threads; i < (r + 1) * size / threads; ++i) {
+                double sum = 0;
+                for (const WorkerTally &t : tallies) sum += t.ready ? t.tally.counts[i] : 0.0;
+                totals[i] = sum;
+            }
+        });
         merged.clear();
-        for (int w = 0; w < threads; ++w) {
-            merged.insert(merged.end(), tallies[w].photons.begin(), tallies[w].photons.end());
+        for (const WorkerTally &t : tallies) {
+            if (t.ready) merged.insert(merged.end(), t.tally.photons.begin(), t.tally.photons.end());
         }
         std::sort(merged.begin(), merged.end(), engine::photonBefore);
         mergedEvents.assign(entries.begin(), entries.end());
-        for (int w = 0; w < threads; ++w) {
-            mergedEvents.insert(mergedEvents.end(), tallies[w].events.begin(), tallies[w].events.end());
+        for (const WorkerTally &t : tallies) {
+            if (t.ready) mergedEvents.insert(mergedEvents.end(), t.tally.events.begin(), t.tally.events.end());
         }
         std::stable_sort(mergedEvents.begin(), mergedEvents.end(), engine::eventBefore);
         return true;
@@ -538,19 +583,228 @@ bool simulatePiece(const engine::Experiment &ex, int threads, int64_t first, int
 constexpr size_t kKeptPhotons = size_t{1} << 20;
 
 void trimWorkspace() {
-    for (engine::Tally &t : tallies) {
-        if (t.photons.capacity() > kKeptPhotons) std::vector<engine::Photon>().swap(t.photons);
-        if (t.events.capacity() > kKeptPhotons) std::vector<engine::Event>().swap(t.events);
+    for (WorkerTally &t : tallies) {
+        if (t.tally.photons.capacity() > kKeptPhotons) std::vector<engine::Photon>().swap(t.tally.photons);
+        if (t.tally.events.capacity() > kKeptPhotons) std::vector<engine::Event>().swap(t.tally.events);
     }
     if (merged.capacity() > kKeptPhotons) std::vector<engine::Photon>().swap(merged);
     if (mergedEvents.capacity() > kKeptPhotons) std::vector<engine::Event>().swap(mergedEvents);
     if (entries.capacity() > kKeptPhotons) std::vector<engine::Event>().swap(entries);
 }
 
+// A table of two columns, increasing positive times (from 0 where zero
+// is allowed) within 1 s and non-negative weights not all 0, or []: its
+// rows.
+int64_t checkTable(const mxArray *a, bool fromZero, const char *message) {
+    int64_t rows, cols;
+    if (!matrixShape(a, &rows, &cols) || (rows * cols != 0 && cols != 2)) fail(message);
+    const double *v = valuesOf(a);
+    double sum = 0;
+    for (int64_t i = 0; i < rows; ++i) {
+        const double t = v[i], w = v[i + rows];
+        if (!(fromZero ? t >= 0 : t > 0) || !(t <= 1) || (i > 0 && !(t > v[i - 1])) || !(w >= 0 && w < HUGE_VAL)) {
+            fail(message);
+        }
+        sum += w;
+    }
+    if (rows > 0 && !(sum > 0 && sum < HUGE_VAL)) fail(message);
+    return rows;
+}
+
+// A checked table into its times and cumulative weights, ending at 1.
+void fillTable(const mxArray *a, int64_t rows, std::vector<double> *time, std::vector<double> *cumulative) {
+    const double *v = valuesOf(a);
+    time->assign(v, v + rows);
+    cumulative->resize(static_cast<size_t>(rows));
+    double run = 0, sum = 0;
+    for (int64_t i = 0; i < rows; ++i) sum += v[i + rows];
+    for (int64_t i = 0; i < rows; ++i) {
+        run += v[i + rows];
+        (*cumulative)[i] = run / sum;
+    }
+    if (rows > 0) cumulative->back() = 1;
+}
+
+// P = [seed duration channels typed pulsed alternation T delay alexPeriod
+// donorOn irfKind irfMean irfWidth leakage afterpulseKind afterpulseMean];
+// photons: [time molecule channel] a row, sorted by channel, time,
+// molecule; emitters: [donor E acceptor direct rate tauD tauA] a row per
+// molecule 1, 2, ...; detectors: [efficiency deadTime afterpulsing
+// darkRate jitter] a row per channel; irf, afterpulse: tables or [].
+void detectCall(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+    if (nrhs != 7) fail("photonsim: 'detect' takes (P, photons, emitters, detectors, irf, afterpulse).");
+    if (nlhs > 5) fail("photonsim: 'detect' has 5 outputs.");
+    if (!isRealDouble(prhs[1]) || mxGetNumberOfElements(prhs[1]) != 16) {
+        fail("photonsim: the detection's P must be a real double vector of 16 values.");
+    }
+    const double *p = valuesOf(prhs[1]);
+    detectWork = DetectWork();  // what a failed call left
+    engine::Lasers &lasers = detectWork.lasers;
+    engine::Detection &d = detectWork.detection;
+    if (!whole(p[0], 0, 4294967295.0)) fail("photonsim: the seed must be a whole number in [0, 2^32).");
+    if (!(p[1] > 0 && p[1] <= 1e9)) fail("photonsim: the duration must be positive and at most 1e9.");
+    if (!(p[2] == 1 || p[2] == 2)) fail("photonsim: there are 1 or 2 channels.");
+    if (!(p[3] == 0 || p[3] == 1) || !(p[4] == 0 || p[4] == 1) || !(p[5] == 0 || p[5] == 1 || p[5] == 2)) {
+        fail("photonsim: the laser flags must be 0 or 1, the alternation 0, 1 or 2.");
+    }
+    d.seed = static_cast<uint32_t>(p[0]);
+    d.duration = p[1];
+    d.channels = static_cast<int>(p[2]);
+    lasers.typed = p[3] == 1;
+    lasers.pulsed = p[4] == 1;
+    lasers.alternation = static_cast<int>(p[5]);
+    // Periods within [1e-12, 1] s keep a run's pulses countable in a double.
+    if ((lasers.pulsed || lasers.alternation == 2) && !(p[6] >= 1e-12 && p[6] <= 1)) {
+        fail("photonsim: the laser period must lie in [1e-12, 1] s.");
+    }
+    if (lasers.alternation == 2 && !(lasers.pulsed && p[7] > 0 && p[7] < p[6])) {
+        fail("photonsim: PIE needs pulses and a delay within the period.");
+    }
+    if (lasers.alternation == 1 && !(p[8] >= 1e-12 && p[8] <= 1 && p[9] > 0 && p[9] < p[8])) {
+        fail("photonsim: us-ALEX needs a period in [1e-12, 1] s and the donor's time within it.");
+    }
+    lasers.period = p[6];
+    lasers.delay = p[7];
+    lasers.alexPeriod = p[8];
+    lasers.donorOn = p[9];
+    if (!(p[10] == 0 || p[10] == 1) || !(fabs(p[11]) <= 1) || !(p[12] >= 0 && p[12] <= 1)) {
+        fail("photonsim: the IRF is a Gaussian (0, mean, width within 1 s) or a table (1).");
+    }
+    lasers.irf.table = p[10] == 1;
+    lasers.irf.mean = p[11];
+    lasers.irf.width = p[12];
+    if (!(p[13] >= 0 && p[13] < HUGE_VAL) || (p[13] > 0 && d.channels < 2)) {
+        fail("photonsim: the leakage must be finite, >= 0, and 0 with one channel.");
+    }
+    d.leakage = p[13];
+    if (!(p[14] == 0 || p[14] == 1) || !(p[15] > 0 && p[15] <= 1)) {
+        fail("photonsim: the afterpulses' delay is exponential (0, a mean in (0, 1] s) or a table (1).");
+    }
+    d.afterpulseTable = p[14] == 1;
+    d.afterpulseMean = p[15];
+
+    int64_t rows, cols;
+    if (!matrixShape(prhs[2], &rows, &cols) || !(cols == 3 || rows == 0)) {
+        fail("photonsim: the photons must be a real double matrix [time molecule channel].");
+    }
+    const int64_t count = rows;
+    const double *ph = valuesOf(prhs[2]);
+    int64_t emitterRows, emitterCols;
+    if (!matrixShape(prhs[3], &emitterRows, &emitterCols) || !(emitterCols == 7 || emitterRows == 0)) {
+        fail("photonsim: the emitters must be a real double matrix of 7 columns.");
+    }
+    const double *em = valuesOf(prhs[3]);
+    for (int64_t i = 0; i < emitterRows; ++i) {
+        double v[7];
+        for (int k = 0; k < 7; ++k) v[k] = em[i + k * emitterRows];
+        const double lasersRate = (lasers.alternation == 0 ? v[0] + v[3]
+                                   : lasers.alternation == 2 ? v[0] + v[2] + v[3]
+                                                             : std::max(v[0] + v[3], v[2]));
+        bool good = v[1] >= 0 && v[1] <= 1 && v[5] >= 0 && v[5] <= 1 && v[6] >= 0 && v[6] <= 1;
+        for (int k : {0, 2, 3, 4}) good = good && v[k] >= 0 && v[k] < HUGE_VAL;
+        if (!good || (lasers.typed && !(v[4] >= lasersRate * (1 - 1e-12)))) {
+            fail("photonsim: each emitter needs rates >= 0 finite, E in [0, 1], lifetimes in [0, 1] s, and a rate no lower than the lasers'.");
+        }
+    }
+    for (int64_t i = 0; i < count; ++i) {
+        const double t = ph[i], m = ph[i + count], c = ph[i + 2 * count];
+        if (!(t >= 0 && t <= d.duration) || !whole(m, 0, lasers.typed ? static_cast<double>(emitterRows) : 4294967295.0) ||
+            !(c == 0 || c == 1) || c >= d.channels) {
+            fail("photonsim: each photon needs a time within the run, a molecule with an emitter (or 0), a channel.");
+        }
+        if (i > 0) {
+            const double c0 = ph[i - 1 + 2 * count], t0 = ph[i - 1], m0 = ph[i - 1 + count];
+            if (c < c0 || (c == c0 && (t < t0 || (t == t0 && m < m0)))) {
+                fail("photonsim: the photons must be sorted by channel, time and molecule.");
+            }
+        }
+    }
+    if (!matrixShape(prhs[4], &rows, &cols) || rows != d.channels || cols != 5) {
+        fail("photonsim: the detectors must be a channels x 5 real double matrix.");
+    }
+    const double *de = valuesOf(prhs[4]);
+    engine::Detector detectors[2];
+    for (int64_t c = 0; c < rows; ++c) {
+        engine::Detector &det = detectors[c];
+        det.efficiency = de[c];
+        det.deadTime = de[c + rows];
+        det.afterpulsing = de[c + 2 * rows];
+        det.darkRate = de[c + 3 * rows];
+        det.jitter = de[c + 4 * rows];
+        // Dark counts: at most 2^27 in a run.
+        if (!(det.efficiency > 0 && det.efficiency <= 1) || !(det.deadTime >= 0 && det.deadTime <= 1) ||
+            !(det.afterpulsing >= 0 && det.afterpulsing < 1) || !(det.darkRate >= 0) ||
+            !(det.darkRate * d.duration <= kMaxPhotonsPerCall) || !(det.jitter >= 0 && det.jitter <= 1)) {
+            fail("photonsim: a detector needs an efficiency in (0, 1], a dead time and jitter in [0, 1] s, afterpulsing in [0, 1), and at most 2^27 dark counts.");
+        }
+    }
+    const int64_t irfRows = checkTable(
+        prhs[5], true, "photonsim: the IRF table needs increasing times in [0, 1] s and weights >= 0, not all 0.");
+    if (lasers.irf.table && irfRows == 0) fail("photonsim: a table IRF needs its table.");
+    const int64_t afterpulseRows = checkTable(
+        prhs[6], false, "photonsim: the afterpulse table needs increasing delays in (0, 1] s and weights >= 0, not all 0.");
+    if (d.afterpulseTable && afterpulseRows == 0) fail("photonsim: a table of afterpulse delays needs its table.");
+
+    // Checked: from here on only the host's allocations can fail.
+    if (!registered) {
+        mexAtExit(releaseWorkspace);
+        registered = true;
+    }
+    std::vector<engine::Count> &counts = detectWork.counts;
+    bool roomy = true;
+    try {
+        d.detectors.assign(detectors, detectors + rows);
+        fillTable(prhs[5], irfRows, &lasers.irf.time, &lasers.irf.cumulative);
+        fillTable(prhs[6], afterpulseRows, &d.afterpulseDelay, &d.afterpulseCumulative);
+        std::vector<engine::LaserRates> &emitters = detectWork.rates;
+        emitters.resize(static_cast<size_t>(emitterRows));
+        for (int64_t i = 0; i < emitterRows; ++i) {
+            engine::LaserRates &e = emitters[i];
+            e.donor = em[i];
+            e.efficiency = em[i + emitterRows];
+            e.acceptor = em[i + 2 * emitterRows];
+            e.direct = em[i + 3 * emitterRows];
+            e.rate = em[i + 4 * emitterRows];
+            e.tauD = em[i + 5 * emitterRows];
+            e.tauA = em[i + 6 * emitterRows];
+        }
+        std::vector<engine::Photon> &photons = detectWork.photons;
+        photons.resize(static_cast<size_t>(count));
+        for (int64_t i = 0; i < count; ++i) {
+            const uint32_t molecule = static_cast<uint32_t>(ph[i + count]);
+            photons[i] = engine::Photon{ph[i], molecule, static_cast<uint32_t>(ph[i + 2 * count]),
+                                        molecule > 0 ? 1u : 0u};
+        }
+        engine::detect(lasers, d, emitters, photons, counts);
+    } catch (const std::bad_alloc &) {
+        roomy = false;
+    }
+    if (!roomy) {
+        detectWork = DetectWork();
+        fail("photonsim: out of memory.");
+    }
+    const int outputs = nlhs > 0 ? nlhs : 1;
+    for (int k = 0; k < outputs; ++k) {
+        plhs[k] = column(counts.size());
+        double *v = static_cast<double *>(mxGetData(plhs[k]));
+        for (size_t i = 0; i < counts.size(); ++i) {
+            const engine::Count &c = counts[i];
+            v[i] = k == 0 ? c.time : k == 1 ? c.molecule : k == 2 ? c.channel : k == 3 ? c.nanotime
+                                                                                     : static_cast<double>(c.source);
+        }
+    }
+    detectWork = DetectWork();
+}
+
 }  // namespace
 
 MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     saveFpuStateAndReset(&callerFpu);
+    if (nrhs > 0 && mxIsChar(prhs[0])) {
+        detectCall(nlhs, plhs, nrhs, prhs);
+        restoreFpuState(&callerFpu);
+        return;
+    }
     if (nrhs == 2) {
         normalsCall(nlhs, plhs, prhs);
         restoreFpuState(&callerFpu);
@@ -712,8 +966,7 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
         }
     }
     const int64_t n = static_cast<int64_t>(steps);
-    int used = 1;
-    if (!simulatePiece(ex, threads, static_cast<int64_t>(first), n, started || first > 0, &next, &used)) {
+    if (!simulatePiece(ex, threads, static_cast<int64_t>(first), n, started || first > 0, &next)) {
         releaseWorkspace();
         fail("photonsim: out of memory.");
     }
@@ -722,13 +975,9 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
         fail("photonsim: the open volume has numbered more molecules than 2^32 - 65 in one run.");
     }
 
-    const int64_t bins = tallies[0].bins;
-    plhs[0] = mxCreateDoubleMatrix_730(static_cast<size_t>(bins), static_cast<size_t>(ex.channels), mxREAL);
-    double *counts = static_cast<double *>(mxGetData(plhs[0]));
-    for (int w = 0; w < used; ++w) {
-        const std::vector<double> &c = tallies[w].counts;
-        for (size_t i = 0; i < c.size(); ++i) counts[i] += c[i];
-    }
+    const size_t bins = totals.size() / static_cast<size_t>(ex.channels);
+    plhs[0] = mxCreateDoubleMatrix_730(bins, static_cast<size_t>(ex.channels), mxREAL);
+    memcpy(mxGetData(plhs[0]), totals.data(), totals.size() * sizeof(double));
     if (nlhs > 1) {
         const size_t r = withGraphs ? 6 : 4;
         plhs[1] = mxCreateDoubleMatrix_730(r, static_cast<size_t>(count), mxREAL);

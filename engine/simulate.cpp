@@ -10,25 +10,12 @@ namespace {
 // in the first-level cache.
 constexpr int64_t kChunkSteps = 256;
 
-// A new molecule enters through the surface, as in dyewalk: u1 picks the
-// side wall or a cap by area (2 pi R H against 2 pi R^2), u2 the height or
-// the radius, u3 the azimuth.
-void reenter(const Experiment &ex, EventStream &events, MoleculeState &s) {
-    const double u1 = events.uniform(), u2 = events.uniform(), u3 = events.uniform();
-    const double t = (ex.length + ex.radius) * u1;
-    double sine, cosine;
-    sinCosTurns(u3, &sine, &cosine);
-    if (t > ex.radius) {
-        s.z = (u2 - 0.5) * ex.length;
-        s.x = ex.radius * cosine;
-        s.y = ex.radius * sine;
-    } else {
-        s.z = (2 * t > ex.radius ? 0.5 : -0.5) * ex.length;
-        const double rho = ex.radius * sqrt(u2);
-        s.x = rho * cosine;
-        s.y = rho * sine;
-    }
-}
+// The re-entry points of the current block, made kEntryBatch at a time.
+struct Entries {
+    double x[kEntryBatch], y[kEntryBatch], z[kEntryBatch];
+    uint64_t made = 0;
+    int next = kEntryBatch;
+};
 
 // What a piece of a step emits: its photons' molecule and state, and the
 // acceptor's share of them.
@@ -104,7 +91,7 @@ inline void enterState(const Experiment &ex, const Molecule &m, EventStream &sta
     s.state = drawnState(*m.graph, states.uniform());
     if (ex.events) {
         t.events.push_back(Event{static_cast<double>(step) * ex.step, m.index, 0,
-                                 static_cast<uint32_t>(s.state + 1)});
+                                 static_cast<uint32_t>(s.state + 1), step});
     }
 }
 
@@ -143,7 +130,7 @@ inline void statesOfStep(const Experiment &ex, const Molecule &m, EventStream &e
         }
         if (ex.events && j != i) {
             t.events.push_back(Event{(static_cast<double>(step) + to) * ex.step, m.index,
-                                     static_cast<uint32_t>(i + 1), static_cast<uint32_t>(j + 1)});
+                                     static_cast<uint32_t>(i + 1), static_cast<uint32_t>(j + 1), step});
         }
         s.state = j;
         s.stateThreshold = states.exponential();
@@ -263,10 +250,7 @@ void profileOfChunk(const Experiment &ex, const double *x, const double *y, cons
         for (int64_t i = 0; i < n; ++i) a[i] = rate * profileAt(p, ex.radius, ex.length, x[i], y[i], z[i]);
         return;
     }
-    const double pa = p.a, pc = p.c;
-    for (int64_t i = 0; i < n; ++i) {
-        a[i] = rate * expOf(-(pa * (x[i] * x[i] + y[i] * y[i]) + pc * (z[i] * z[i])));
-    }
+    gaussianRates(p.a, p.c, rate, x, y, z, n, a);
 }
 
 int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState &s, int64_t fromStep,
@@ -283,10 +267,22 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
     int64_t chunk = m.open ? 8 : kChunkSteps;
     uint32_t block = static_cast<uint32_t>(step / kBlockSteps);
     EventStream events{key, block, kEvents};
-    EventStream reentries{key, block, kReentry};
     EventStream states{key, block, kStates};
+    Entries entries;
     // With states the profile gives W, and each state its own rate.
     const double scale = m.graph ? 1.0 : m.rate;
+    // The block's next re-entry point.
+    auto enter = [&](double *x, double *y, double *z) {
+        if (entries.next == kEntryBatch) {
+            entryPoints(key, block, entries.made, ex.radius, ex.length, entries.x, entries.y, entries.z);
+            entries.made += kEntryBatch;
+            entries.next = 0;
+        }
+        *x = entries.x[entries.next];
+        *y = entries.y[entries.next];
+        *z = entries.z[entries.next];
+        ++entries.next;
+    };
     if (arrives && step < toStep) {
         // Entered during this step: it is where it entered at the step's end.
         double w;
@@ -302,8 +298,9 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
         if (static_cast<uint32_t>(step / kBlockSteps) != block) {
             block = static_cast<uint32_t>(step / kBlockSteps);
             events = EventStream{key, block, kEvents};
-            reentries = EventStream{key, block, kReentry};
             states = EventStream{key, block, kStates};
+            entries.made = 0;
+            entries.next = kEntryBatch;
         }
         const int64_t blockEnd = (static_cast<int64_t>(block) + 1) * kBlockSteps;
         const int64_t stop = blockEnd < toStep ? blockEnd : toStep;
@@ -334,7 +331,7 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
                     s.z = z;
                     if (x * x + y * y > r2 || fabs(z) > h) {
                         if (m.open) return step + i;
-                        reenter(ex, reentries, s);
+                        enter(&s.x, &s.y, &s.z);
                         enterState(ex, m, states, s, step + i, t);
                     }
                     const double w = profileAt(ex.profile, ex.radius, ex.length, s.x, s.y, s.z);
@@ -347,7 +344,7 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
             double x = s.x, y = s.y, z = s.z;
             const double sigma = m.sigma;
             int64_t i = 0;
-            int64_t entries = 0;  // the steps of re-entries, for the states
+            int64_t entryCount = 0;  // the steps of re-entries, for the states
             bool left = false;
             for (; i < n; ++i) {
                 x += sigma * normals[3 * i];
@@ -358,14 +355,17 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
                         left = true;  // gone: this step's end is outside
                         break;
                     }
-                    s.x = x;
-                    s.y = y;
-                    s.z = z;
-                    reenter(ex, reentries, s);
-                    entered[entries++] = i;
-                    x = s.x;
-                    y = s.y;
-                    z = s.z;
+                    if (entries.next == kEntryBatch) {
+                        entryPoints(key, block, entries.made, ex.radius, ex.length, entries.x, entries.y,
+                                    entries.z);
+                        entries.made += kEntryBatch;
+                        entries.next = 0;
+                    }
+                    x = entries.x[entries.next];
+                    y = entries.y[entries.next];
+                    z = entries.z[entries.next];
+                    ++entries.next;
+                    entered[entryCount++] = i;
                 }
                 px[i] = x;
                 py[i] = y;
@@ -376,7 +376,7 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
             s.z = z;
             profileOfChunk(ex, px, py, pz, i, scale, a);
             if (m.graph) {
-                statesOfChunk(ex, m, events, states, s, step, a, i, entered, entries, t);
+                statesOfChunk(ex, m, events, states, s, step, a, i, entered, entryCount, t);
             } else {
                 for (int64_t j = 0; j < i; ++j) photonsOfStep(ex, m, events, s, step + j, a[j], t);
             }
@@ -389,7 +389,8 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
 
 bool eventBefore(const Event &a, const Event &b) {
     if (a.time != b.time) return a.time < b.time;
-    return a.molecule < b.molecule;
+    if (a.molecule != b.molecule) return a.molecule < b.molecule;
+    return a.step < b.step;
 }
 
 bool photonBefore(const Photon &a, const Photon &b) {

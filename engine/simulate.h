@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "lanes.h"
 #include "random.h"
 
 namespace engine {
@@ -94,6 +95,7 @@ struct Event {
     double time;  // s
     uint32_t molecule;
     uint32_t from, to;
+    int64_t step;  // the step it happened in (orders the ties of rounding)
 };
 
 // Where a worker's photons go: counts of bins firstBin .. firstBin+bins-1
@@ -127,8 +129,8 @@ double profileAt(const Profile &p, double radius, double length, double x, doubl
 // Photons ordered as the result lists them: by channel, time, molecule.
 bool photonBefore(const Photon &a, const Photon &b);
 
-// Events ordered by time, then molecule (a stable sort keeps each
-// molecule's own order).
+// Events ordered by time, molecule and step (a stable sort keeps each
+// molecule's own order within a step).
 bool eventBefore(const Event &a, const Event &b);
 
 }  // namespace engine

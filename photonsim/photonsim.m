@@ -2,6 +2,7 @@
 % @deftypefn  {} {[@var{counts}, @var{state}, @var{times}, @var{molecule}] =} photonsim (@var{P}, @var{M}, @var{state}, @var{first}, @var{steps}, @var{grid})
 % @deftypefnx {} {[@dots{}, @var{states}, @var{events}] =} photonsim (@dots{}, @var{graphs})
 % @deftypefnx {} {@var{normals} =} photonsim (@var{seed}, @var{count})
+% @deftypefnx {} {[@var{time}, @var{molecule}, @var{channel}, @var{nanotime}, @var{source}] =} photonsim ('detect', @var{P}, @var{photons}, @var{emitters}, @var{detectors}, @var{irf}, @var{afterpulse})
 % The native photon engine: steps @var{first} to @var{first}+@var{steps}-1
 % of an experiment's molecules, on threads of its own.  velquor_simulate
 % calls it with @code{'Engine', 'native'}; docs/engine.md is its reference
@@ -33,4 +34,19 @@
 %
 % @code{photonsim (seed, count)} returns the first @var{count} normals of
 % molecule 1's walk, the generator's output alone.
+%
+% @code{photonsim ('detect', @dots{})} runs the lasers and detectors over
+% a whole run's photons (docs/engine.md): @var{P} = [seed duration
+% channels typed pulsed alternation T delay alexPeriod tD irfKind irfMean
+% irfWidth leakage afterpulseKind afterpulseMean] (alternation 0 none,
+% 1 us-ALEX, 2 PIE; the kinds 0 Gaussian or exponential, 1 table);
+% @var{photons} [time molecule channel] a row, sorted by channel, time,
+% molecule; @var{emitters} [X E Y directY rate tauD tauA] a row per
+% molecule 1, 2, @dots{} (read when typed); @var{detectors} [efficiency
+% deadTime afterpulsing darkRate jitter] a row per channel; @var{irf} and
+% @var{afterpulse} tables of two columns, or [].  The counts come back
+% sorted by channel (0-based), time, molecule (0: background, dark count
+% or afterpulse), with their nanotimes (s after the donor's pulse; 0
+% without pulses) and the row of @var{photons} each comes from (0 for a
+% dark count or an afterpulse).
 % @end deftypefn

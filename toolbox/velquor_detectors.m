@@ -14,7 +14,10 @@
 % the probability that a photon reaching a channel's detector is counted,
 % in (0, 1] (default 1).  With the dyes' quantum yields phiD and phiA the
 % correction gamma of @code{velquor_alex} is
-% (etaA phiA)/(etaD phiD).
+% (phiA/phiD) (etaA + alpha etaD)/etaD: (etaA phiA)/(etaD phiD) without
+% leakage (the donor photons that leak are missing from the donor
+% channel); etaA/etaD + alpha for a simulation, whose photons by transfer
+% come at the donor's rate.
 % @item 'Leakage'
 % alpha >= 0, the donor photons counted in the acceptor channel per donor
 % photon counted in the donor channel (default 0): the correction alpha of

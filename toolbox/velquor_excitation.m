@@ -17,6 +17,9 @@
 % (a Gaussian, default 0, an ideal pulse), or a table of two columns, times
 % after the pulse in seconds (increasing, within the period) and
 % non-negative weights (normalised here to sum 1).
+% @item 'TcspcUnit'
+% the width of a TCSPC bin in seconds, for pulsed lasers (default T/4096):
+% simulated nanotimes are recorded in these bins, ceil (T/unit) of them.
 % @item 'IRFOffset'
 % the Gaussian's centre after the pulse in seconds (default 0).
 % @item 'Alternation'
@@ -50,8 +53,8 @@
 % @code{Alternation} (@qcode{'none'}, @qcode{'usALEX'} or @qcode{'PIE'}),
 % @code{Periods}, @code{AlexPeriod} (tD + tA) and @code{Delay} (NaN
 % where they do not apply), @code{Wavelengths} (one per laser),
-% @code{DirectExcitation}, and
-% @code{ExcitationPeriods}: one row [start stop] per laser, donor first,
+% @code{DirectExcitation}, @code{TcspcUnit} and @code{TcspcBins} (NaN when
+% continuous), and @code{ExcitationPeriods}: one row [start stop] per laser, donor first,
 % in seconds within the alternation period for us-ALEX ([0 tD; tD tD+tA])
 % and after the donor pulse for PIE ([0 Delay; Delay T]), empty without
 % alternation; a photon belongs to the laser whose row holds it, start
@@ -73,7 +76,8 @@ function exc = velquor_excitation (varargin)
   me = 'velquor_excitation';
   r = parse_options (me, struct ('Kind', 'continuous', 'RepetitionRate', [], 'IRF', 0, ...
                                  'IRFOffset', 0, 'Alternation', 'none', 'Periods', [], ...
-                                 'Delay', [], 'Wavelengths', [], 'DirectExcitation', 0), varargin);
+                                 'Delay', [], 'Wavelengths', [], 'DirectExcitation', 0, ...
+                                 'TcspcUnit', []), varargin);
   kind = choice (r.Kind, 'Kind', {'continuous', 'pulsed'}, me);
   alternation = choice (r.Alternation, 'Alternation', {'none', 'usALEX', 'PIE', 'nsALEX'}, me);
   if (strcmp (alternation, 'nsALEX'))
@@ -97,6 +101,19 @@ function exc = velquor_excitation (varargin)
            '%s: ''RepetitionRate'' is for pulsed lasers (''Kind'', ''pulsed'')', me);
   end
   irf = response (r.IRF, r.IRFOffset, period, me);
+  unit = NaN;
+  bins = NaN;
+  if (strcmp (kind, 'pulsed'))
+    unit = period / 4096;
+    if (~ isempty (r.TcspcUnit))
+      require (r.TcspcUnit, 'TcspcUnit', {'numeric'}, {'real', 'scalar', 'positive', '<=', period}, me);
+      unit = double (r.TcspcUnit);
+    end
+    bins = ceil (period / unit * (1 - 1e-12));
+  elseif (~ isempty (r.TcspcUnit))
+    error ('velquor:velquor_excitation:TcspcUnit', ...
+           '%s: ''TcspcUnit'' is for pulsed lasers (''Kind'', ''pulsed'')', me);
+  end
 
   periods = [];
   alex = NaN;
@@ -140,7 +157,7 @@ function exc = velquor_excitation (varargin)
                 'Alternation', alternation, 'Periods', periods, 'AlexPeriod', alex, ...
                 'Delay', delay, 'Wavelengths', wavelengths, ...
                 'DirectExcitation', double (r.DirectExcitation), ...
-                'ExcitationPeriods', windows);
+                'TcspcUnit', unit, 'TcspcBins', bins, 'ExcitationPeriods', windows);
 end
 
 function value = choice (value, name, names, me)
@@ -194,6 +211,9 @@ end
 %! assert ([exc.LaserPeriod, exc.Delay, exc.IRF.Width, exc.IRF.Offset, exc.DirectExcitation], ...
 %!         [25e-9, 12.5e-9, 1e-10, 2e-9, 0.07], 1e-20);
 %! assert (exc.ExcitationPeriods, [0 12.5e-9; 12.5e-9 25e-9], 1e-20);
+%! assert ([exc.TcspcUnit, exc.TcspcBins], [25e-9 / 4096, 4096], 1e-24);
+%! exc = velquor_excitation ('Kind', 'pulsed', 'RepetitionRate', 40e6, 'TcspcUnit', 16e-12);
+%! assert (exc.TcspcBins, 1563);
 %! % A table IRF is normalised.
 %! exc = velquor_excitation ('Kind', 'pulsed', 'RepetitionRate', 1e7, 'IRF', [0 1; 1e-10 3]);
 %! assert ([exc.IRF.Time, exc.IRF.Weight], [0 0.25; 1e-10 0.75]);
@@ -209,6 +229,7 @@ end
 %!          [pulsed, {'IRF', [1e-9 1; 0 1]}], 'IRF'; [pulsed, {'IRF', [0 0; 1e-9 0]}], 'IRF';
 %!          [pulsed, {'IRF', [0 1; 2e-7 1]}], 'IRF'; {'IRFOffset', NaN}, 'IRFOffset';
 %!          {'Alternation', 3}, 'Alternation'; {'Wavelengths', [5e-7 6e-7]}, 'Wavelengths';
+%!          {'TcspcUnit', 1e-11}, 'TcspcUnit'; [pulsed, {'TcspcUnit', 1e-6}], 'TcspcUnit';
 %!          {'Pulses', 2}, 'options'};
 %! for i = 1:rows (cases)
 %!   try

@@ -1,6 +1,7 @@
 % -*- texinfo -*-
 % @deftypefn {} {@var{ex} =} velquor_experiment ('Radius', @var{R}, 'Length', @var{H}, 'Step', @var{dt}, 'Duration', @var{T}, 'Profile', @var{prof}, 'Species', @var{sp})
 % @deftypefnx {} {@var{ex} =} velquor_experiment (@dots{}, 'BinSteps', @var{k}, 'Background', @var{bg}, 'Boundary', @var{b})
+% @deftypefnx {} {@var{ex} =} velquor_experiment (@dots{}, 'Excitation', @var{exc}, 'Detectors', @var{det})
 % Describes a simulated single-molecule fluorescence experiment.
 %
 % The molecules diffuse in a closed cylinder of radius @var{R} and length
@@ -27,6 +28,17 @@
 % simulated).  Only the native engine of @code{velquor_simulate}
 % simulates an open volume.
 %
+% @var{exc} from @code{velquor_excitation} gives the lasers (pulsed,
+% alternating; default [], one continuous laser as above), @var{det} from
+% @code{velquor_detectors} the detection per channel (default [], ideal
+% detectors).  Alternation, or a species with an @code{AcceptorBrightness},
+% gives two channels; a pulsed excitation asks each species for the
+% lifetimes its photons need (@code{DonorLifetime} where it shines under
+% the donor laser, @code{AcceptorLifetime} where its acceptor emits); the
+% detectors must have the experiment's channels.  Species with
+% @code{States} are not simulated under an excitation.  Only the native engine
+% of @code{velquor_simulate} simulates them (docs/alex-lifetime.md).
+%
 % Values that real experiments can have but that are more often a unit
 % slip warn: a step whose sigma = sqrt(2 D dt) exceeds W0/2 for the
 % fastest species (@code{velquor:velquor_experiment:largeStep}), a
@@ -37,7 +49,8 @@
 % The result is a struct with the fields @code{Radius}, @code{Length},
 % @code{Step}, @code{Duration}, @code{Steps}, @code{BinSteps},
 % @code{BinTime} (k*dt), @code{Profile}, @code{Species}, @code{Channels}
-% @code{Background} (1 x Channels) and @code{Boundary}.
+% @code{Background} (1 x Channels), @code{Boundary}, @code{Excitation} and
+% @code{Detectors}.
 %
 % @example
 % prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75);
@@ -54,7 +67,8 @@ function ex = velquor_experiment (varargin)
   me = 'velquor_experiment';
   r = parse_options (me, struct ('Radius', [], 'Length', [], 'Step', [], ...
                                  'Duration', [], 'BinSteps', 1, 'Profile', [], ...
-                                 'Species', [], 'Background', [], 'Boundary', []), varargin);
+                                 'Species', [], 'Background', [], 'Boundary', [], ...
+                                 'Excitation', [], 'Detectors', []), varargin);
   for name = {'Radius', 'Length', 'Step', 'Duration', 'Profile', 'Species'}
     if (isempty (r.(name{1})))
       error (sprintf ('velquor:%s:%s', me, name{1}), '%s: ''%s'' is required', me, name{1});
@@ -97,7 +111,23 @@ function ex = velquor_experiment (varargin)
            '%s: the %d steps must make whole bins of BinSteps = %d steps', me, steps, k);
   end
 
+  exc = check_excitation (r.Excitation, me);
+  det = check_detectors (r.Detectors, me);
   channels = 1 + any (~ isnan ([sp.Efficiency]));
+  if (~ isempty (exc))
+    % The lasers' rates are the species': a molecule with states of their
+    % own brightness and efficiency has none yet under each laser.
+    if (isfield (sp, 'States') && any (arrayfun (@(s) ~ isempty (s.States), sp)))
+      error ('velquor:velquor_experiment:Excitation', ...
+             '%s: ''Excitation'' takes species without ''States'' (their rates under each laser are not given)', me);
+    end
+    channels = max (channels, 1 + (~ strcmp (exc.Alternation, 'none') || any ([sp.AcceptorBrightness] > 0)));
+    lifetimes_needed (exc, sp, me);
+  end
+  if (~ isempty (det) && det.Channels ~= channels)
+    error ('velquor:velquor_experiment:Detectors', ...
+           '%s: the detectors have %d channels, the experiment %d', me, det.Channels, channels);
+  end
   bg = r.Background;
   if (isempty (bg))
     bg = zeros (1, channels);
@@ -108,8 +138,29 @@ function ex = velquor_experiment (varargin)
                'Step', dt, 'Duration', T, 'Steps', steps, 'BinSteps', k, ...
                'BinTime', k * dt, 'Profile', prof, 'Species', sp, ...
                'Channels', channels, 'Background', reshape (double (bg), 1, []), ...
-               'Boundary', boundary);
+               'Boundary', boundary, 'Excitation', exc, 'Detectors', det);
   door_warnings (ex, me);
+end
+
+function lifetimes_needed (exc, sp, me)
+  % A pulsed laser times each photon after its pulse: the donor's photons
+  % need the donor's lifetime, the acceptor's (by FRET, or excited
+  % directly or by the acceptor laser) the acceptor's.
+  if (~ strcmp (exc.Kind, 'pulsed'))
+    return;
+  end
+  for i = 1:numel (sp)
+    E = sp(i).Efficiency;
+    E(isnan (E)) = 0;
+    donor = sp(i).Brightness > 0;
+    acceptor = (donor && E > 0) || sp(i).AcceptorBrightness > 0;
+    if ((donor && isnan (sp(i).DonorLifetime)) || (acceptor && isnan (sp(i).AcceptorLifetime)))
+      error ('velquor:velquor_experiment:Species', ...
+             '%s: under pulsed excitation species %d needs its %s (s) on velquor_species', me, i, ...
+             strjoin ({'''DonorLifetime''', '''AcceptorLifetime'''}([donor && isnan(sp(i).DonorLifetime), ...
+                      acceptor && isnan(sp(i).AcceptorLifetime)]), ' and '));
+    end
+  end
 end
 
 function door_warnings (ex, me)
@@ -204,12 +255,34 @@ end
 %! assert ([ex.Channels, ex.BinSteps, ex.Steps], [2, 1, 100]);
 %! assert (ex.Background, [0 0]);
 %! assert (size (ex.Species), [1 2]);
+%! assert ({ex.Excitation, ex.Detectors}, {[], []});
+%!test
+%! % Alternation or an acceptor laser's brightness makes two channels; the
+%! % lasers and detectors are kept as built, and survive a rebuild.
+%! pie = velquor_excitation ('Kind', 'pulsed', 'RepetitionRate', 2e7, 'Alternation', 'PIE');
+%! dye = velquor_species ('D', 400, 'Count', 2, 'Brightness', 1e5, 'DonorLifetime', 4e-9);
+%! det = velquor_detectors ('DeadTime', 50e-9);
+%! base = {'Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1e-3, 'Profile', prof};
+%! ex = velquor_experiment (base{:}, 'Species', dye, 'Excitation', pie, 'Detectors', det, ...
+%!                          'Background', [1 2]);
+%! assert (ex.Channels, 2);
+%! assert ({ex.Excitation, ex.Detectors}, {pie, det});
+%! assert (velquor_experiment (base{:}, 'Species', one, 'Excitation', velquor_excitation ()).Channels, 1);
+%! red = velquor_species ('D', 400, 'Count', 2, 'Brightness', 0, 'AcceptorBrightness', 1e5);
+%! assert (velquor_experiment (base{:}, 'Species', red, 'Excitation', velquor_excitation (), ...
+%!                             'Background', [0 0]).Channels, 2);
+%!error <needs its 'AcceptorLifetime'> velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1e-3, 'Profile', prof, 'Species', velquor_species ('D', 1, 'Count', 1, 'Brightness', 1e5, 'Efficiency', 0.5, 'DonorLifetime', 1e-9), 'Excitation', velquor_excitation ('Kind', 'pulsed', 'RepetitionRate', 2e7))
 %!test
 %! base = {'Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1e-3, 'Profile', prof, 'Species', fret};
 %! cases = {{'Radius', 0}, 'Radius'; {'Length', Inf}, 'Length'; {'Step', -1}, 'Step';
 %!          {'Duration', 1e-6}, 'Duration'; {'BinSteps', 3}, 'BinSteps'; {'BinSteps', 0.5}, 'BinSteps';
 %!          {'Background', 5}, 'Background'; {'Background', [1 -1]}, 'Background';
-%!          {'Profile', struct('Kind', 'x')}, 'Profile'; {'Species', 3}, 'Species'};
+%!          {'Profile', struct('Kind', 'x')}, 'Profile'; {'Species', 3}, 'Species';
+%!          {'Excitation', struct('Kind', 'pulsed')}, 'Excitation';
+%!          {'Excitation', setfield(velquor_excitation(), 'DirectExcitation', -1)}, 'Excitation';
+%!          {'Excitation', velquor_excitation('Kind', 'pulsed', 'RepetitionRate', 2e7)}, 'Species';
+%!          {'Detectors', velquor_detectors('Channels', 1)}, 'Detectors';
+%!          {'Detectors', setfield(velquor_detectors(), 'DeadTime', [1 -1])}, 'Detectors'};
 %! for i = 1:rows (cases)
 %!   try
 %!     velquor_experiment (base{:}, cases{i, 1}{:});

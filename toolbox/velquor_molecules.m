@@ -8,10 +8,13 @@
 %
 % The molecules are numbered from 1 to the experiment's total over its
 % species, in the order of @code{ex.Species}; @var{molecules} lists the
-% ones to simulate.  Molecule m walks from @code{velquor_seed (seed, m)},
-% starting at a random point of the cylinder, in pieces of whole bins (a
-% trajectory is never held whole, so memory does not grow with the
-% duration).  Its expected count in a bin is B*dt times the sum of
+% ones to simulate, and 0 the background's photons (from
+% @code{velquor_seed (seed, 0)}; with the native engine also the open
+% volume's molecules, numbered after the counted ones), so that they go
+% into the same counts, in place.  Molecule m walks from
+% @code{velquor_seed (seed, m)}, starting at a random point of the
+% cylinder, in pieces of whole bins (a trajectory is never held whole, so
+% memory does not grow with the duration).  Its expected count in a bin is B*dt times the sum of
 % W(position) over the bin's steps, split (1-E) to the donor and E to the
 % acceptor in two channels; the count of each channel is drawn from that
 % expectation with the molecule's own generators.  A molecule's photons
@@ -63,6 +66,10 @@
 % steps it walked (default none).
 % @item Events
 % @code{true} to fill @var{events} (default @code{false}).
+% @item Large
+% @code{true} to run past the limits of work checked at the door, as in
+% @code{velquor_simulate} (default @code{false}; the error is
+% @code{velquor:velquor_molecules:work}).
 % @end table
 %
 % @example
@@ -85,10 +92,10 @@ function [counts, times, molecule, state, events] = velquor_molecules (ex, molec
   ex = check_experiment (ex, me);
   opt = parse_options (me, struct ('Normals', default_normals (), 'Poisson', 'exact', ...
                                    'Timestamps', false, 'Progress', [], 'Engine', 'native', ...
-                                   'Threads', [], 'ProfileGrid', 65, 'Events', false), varargin);
+                                   'Threads', [], 'ProfileGrid', 65, 'Large', false, 'Events', false), varargin);
   counted = [ex.Species.Count];
   total = sum (counted(~ isnan (counted)));   % an open volume's species have none
-  require (molecules, 'MOLECULES', {'numeric'}, {'integer', '>=', 1, '<=', total}, me);
+  require (molecules, 'MOLECULES', {'numeric'}, {'integer', '>=', 0, '<=', total}, me);
   require (seed, 'SEED', {'numeric'}, {'scalar', 'integer', '>=', 0, '<', 2^32}, me);
   choose (opt.Normals, 'Normals', {'double', 'host'}, me);
   choose (opt.Poisson, 'Poisson', {'exact', 'poisdraw'}, me);
@@ -106,6 +113,21 @@ function [counts, times, molecule, state, events] = velquor_molecules (ex, molec
     error ('velquor:velquor_molecules:ProfileGrid', ...
            '%s: ''ProfileGrid'' must be 1 or 3 numbers of points, 2^24 points at most', me);
   end
+  require (opt.Large, 'Large', {'logical', 'numeric'}, {'scalar', 'real', 'nonnan'}, me);
+  if (any (molecules(:) == 0) && strcmp (ex.Boundary, 'open') && strcmpi (opt.Engine, 'host'))
+    error ('velquor:velquor_molecules:Engine', ...
+           '%s: the host engine has no open volume (species at a concentration)', me);
+  end
+  % The work is bounded here too, for these molecules (the background and
+  % the open volume only with molecule 0).
+  door = ex;
+  if (~ any (molecules(:) == 0))
+    door.Background(:) = 0;
+    for i = find (isnan (counted))
+      door.Species(i).Concentration = 0;
+    end
+  end
+  work_at_door (door, molecules(molecules > 0), logical (opt.Timestamps), logical (opt.Large), me);
   require (opt.Events, 'Events', {'logical', 'numeric'}, {'scalar', 'real', 'nonnan'}, me);
   if (strcmpi (opt.Engine, 'native'))
     [counts, times, molecule, state, events] = native_molecules (ex, double (molecules), double (seed), opt);
@@ -125,9 +147,16 @@ function [counts, times, molecule, state, events] = velquor_molecules (ex, molec
   k = ex.BinSteps;
   piece = k * max (1, floor (2^17 / k));      % whole bins
   for m = reshape (double (molecules), 1, [])
-    sp = ex.Species(find (m <= last, 1));
-    if (sp.Brightness == 0)
-      continue;                     % no photons, so no walk
+    if (m == 0)
+      sp = [];                      % the background
+      if (all (ex.Background == 0))
+        continue;
+      end
+    else
+      sp = ex.Species(find (m <= last, 1));
+      if (sp.Brightness == 0)
+        continue;                   % no photons, so no walk
+      end
     end
     % Each piece's counts go into the result at once, in place: memory
     % holds the result and a piece.
@@ -141,7 +170,7 @@ function [counts, times, molecule, state, events] = velquor_molecules (ex, molec
       counts(r, :) = counts(r, :) + got;
       pieces = [pieces; t];
       who = [who; cellfun(@(x) repmat (m, numel (x), 1), t, 'UniformOutput', false)];
-      if (~ isempty (opt.Progress))
+      if (~ isempty (opt.Progress) && m > 0)
         opt.Progress (n);
       end
     end
@@ -151,17 +180,28 @@ function [counts, times, molecule, state, events] = velquor_molecules (ex, molec
   for c = 1:ex.Channels
     times{c} = vertcat (zeros (0, 1), pieces{:, c});
     molecule{c} = vertcat (zeros (0, 1), who{:, c});
-    state{c} = ones (size (molecule{c}));
+    state{c} = double (molecule{c} > 0);    % no states; 0 for the background
   end
 end
 
 function [counts, times, molecule, state, events] = native_molecules (ex, molecules, seed, opt)
-  % The molecules that shine, as photonsim's table [index D B E graph],
-  % the graphs those of the species with states.
+  % The molecules that shine, as photonsim's table [index D B E] (with
+  % states [index D B E graph], the graphs those of the species with
+  % states); molecule 0, the background, as its row 0 (the channels'
+  % summed rate, the acceptor's share E) and the open volume's species.
   last = cumsum ([ex.Species.Count]);
   [graphs, which] = state_graphs (ex);
   table = zeros (0, 5);
+  open = zeros (0, 4);
   for m = reshape (molecules, 1, [])
+    if (m == 0)
+      rate = sum (ex.Background);
+      if (rate > 0)
+        table(end+1, :) = [0, 0, rate, ex.Background(end) / rate * (ex.Channels == 2), 0];
+      end
+      open = open_species (ex, which, ~ isempty (graphs));
+      continue;
+    end
     s = find (m <= last, 1);
     sp = ex.Species(s);
     if (sp.Brightness > 0)
@@ -176,12 +216,36 @@ function [counts, times, molecule, state, events] = native_molecules (ex, molecu
     table = table(:, 1:4);
   end
   grid = [];
-  if (~ isempty (table))
+  if (any (table(:, 1) > 0) || ~ isempty (open))
     grid = profile_grid (ex, double (opt.ProfileGrid));
   end
+  counted = [ex.Species.Count];
   [counts, times, molecule, state, events] = native_photons (ex, table, seed, logical (opt.Timestamps), ...
                                                              double (opt.Threads), grid, opt.Progress, ...
-                                                             zeros (0, 4), 1, [], graphs, logical (opt.Events));
+                                                             open, sum (counted(~ isnan (counted))) + 1, ...
+                                                             graphs, logical (opt.Events));
+end
+
+function open = open_species (ex, which, graphs)
+  % The open volume's species as photonsim's table [D B E c], c in
+  % molecules/um^3 (1 nM = 0.602214076 um^-3, Avogadro's number times
+  % 1e-24); with GRAPHS [D B E c graph], WHICH each species' graph.
+  open = zeros (0, 4 + graphs);
+  if (~ strcmp (ex.Boundary, 'open'))
+    return;
+  end
+  for s = 1:numel (ex.Species)
+    sp = ex.Species(s);
+    E = sp.Efficiency;
+    if (isnan (E) || ex.Channels == 1)
+      E = 0;
+    end
+    row = [sp.D, sp.Brightness, E, sp.Concentration * 0.602214076];
+    if (graphs)
+      row(5) = which(s);
+    end
+    open(end+1, :) = row;
+  end
 end
 
 function choose (v, name, allowed, me)
@@ -195,26 +259,35 @@ function [got, P, place, times] = walk_piece (ex, sp, done, n, P, place, opt)
   % The N steps of a molecule's walk after DONE steps, on from the end of
   % the last piece's positions P (none for the first): its counts (bins x
   % channels), its positions, the placement state advanced, and its photon
-  % times (a row of one cell per channel; none unless asked for).
+  % times (a row of one cell per channel; none unless asked for).  SP
+  % empty is the background: the same expectation at every step, the
+  % channels' rates as the shares, and no walk.
   k = ex.BinSteps;
   dt = ex.Step;
-  share = 1;
-  if (ex.Channels == 2)
-    E = sp.Efficiency;
-    if (isnan (E))
-      E = 0;
-    end
-    share = [1 - E, E];
-  end
-  if (isempty (P))
-    P = dyewalk (sp.D, ex.Radius, ex.Length, n * dt, dt);
+  if (isempty (sp))
+    w = repmat (dt, n, 1);
+    share = ex.Background;
+    weights = [];                     % the steps are equal
   else
-    P = dyewalk (sp.D, ex.Radius, ex.Length, n * dt, dt, P(:, end));
+    share = 1;
+    if (ex.Channels == 2)
+      E = sp.Efficiency;
+      if (isnan (E))
+        E = 0;
+      end
+      share = [1 - E, E];
+    end
+    if (isempty (P))
+      P = dyewalk (sp.D, ex.Radius, ex.Length, n * dt, dt);
+    else
+      P = dyewalk (sp.D, ex.Radius, ex.Length, n * dt, dt, P(:, end));
+    end
+    w = sp.Brightness * dt * double (reshape (profile_at (ex.Profile, P), [], 1));
+    weights = w;
   end
-  w = sp.Brightness * dt * double (reshape (profile_at (ex.Profile, P), [], 1));
   if (strcmpi (opt.Poisson, 'poisdraw'))
     got = bin_draws (w, k, share);
-    steps = @() steps_in_bins (got, w, k);
+    steps = @() steps_in_bins (got, weights, k);
   else
     [got, steps] = photon_draws (w, k, share);
   end
@@ -291,7 +364,54 @@ end
 %! velquor_molecules (one, 1, 2, 'Engine', 'host');
 %! ratio = (cpu () - c0) / toc (t0);
 %! assert (ratio < 1.5, 'CPU time %.2f times the wall time', ratio);
+%!test
+%! % Molecule 0, the background, is a share like the others: with it the
+%! % counts are those of the molecules plus those of 0 alone, each photon
+%! % marked 0, in both engines and both channels.
+%! bg = setfield (ex, 'Background', [2e3 1e3]);
+%! for engine = {'host', 'native'}
+%!   e = {'Engine', engine{1}, 'Timestamps', true};
+%!   [n, t, w] = velquor_molecules (bg, 0:3, 5, e{:});
+%!   [n0, t0, w0] = velquor_molecules (bg, 0, 5, e{:});
+%!   assert (isequal (n, n0 + velquor_molecules (bg, 1:3, 5, e{:})));
+%!   assert (isequal (velquor_molecules (ex, 1:3, 5, e{:}), n - n0));
+%!   % 2e3 and 1e3 photons/s over 3 s: Poisson counts.
+%!   assert (sum (n0), [6e3 3e3], 5 * sqrt ([6e3 3e3]));
+%!   for c = 1:2
+%!     assert (all (w0{c} == 0) && numel (t0{c}) == sum (n0(:, c)));
+%!     assert (sort (t{c}(w{c} == 0)), sort (t0{c}));
+%!   end
+%! end
+%!test
+%! % The work is bounded at the door, for the molecules asked for: a
+%! % brightness of 10^15, a background of 10^12 with molecule 0 (without
+%! % it the background is not drawn), unless 'Large'.
+%! bright = ex;
+%! bright.Species(2).Brightness = 1e15;
+%! loud = setfield (ex, 'Background', [1e12 0]);
+%! for c = {{bright, 3}, {loud, [0 1]}}
+%!   try
+%!     velquor_molecules (c{1}{1}, c{1}{2}, 1);
+%!     error ('accepted');
+%!   catch err
+%!     assert (err.identifier, 'velquor:velquor_molecules:work');
+%!     assert (! isempty (regexp (err.message, 'would walk \S+ molecule-steps, draw about \S+ photons')));
+%!   end
+%! end
+%! assert (size (velquor_molecules (loud, 1, 1)), [1e5 2]);
+%! dark = setfield (bright, 'Profile', velquor_profile ('Kind', 'custom', 'Function', @(x, y, z) 0 * x));
+%! dark.Duration = 3e-3;
+%! try
+%!   velquor_molecules (dark, 3, 1);
+%!   error ('accepted');
+%! catch err
+%!   assert (err.identifier, 'velquor:velquor_molecules:work');
+%! end
+%! % (On the host engine: the native one refuses 10^9 photons a step.)
+%! assert (sum (velquor_molecules (dark, 3, 1, 'Large', true, 'Engine', 'host')), [0 0]);
 %!error <MOLECULES> velquor_molecules (ex, 4, 1)
+%!error <MOLECULES> velquor_molecules (ex, -1, 1)
+%!error <Large> velquor_molecules (ex, 1, 1, 'Large', 'yes')
 %!error <SEED> velquor_molecules (ex, 1, -1)
 %!error <'Poisson' must be> velquor_molecules (ex, 1, 1, 'Poisson', 'fast')
 %!error <'Normals' must be> velquor_molecules (ex, 1, 1, 'Normals', 'float')

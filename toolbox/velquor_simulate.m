@@ -50,10 +50,12 @@
 % @item Workers
 % n local processes (@code{parcellfun} of the @code{parallel} package,
 % which is loaded for the call and unloaded after it); the result is the
-% same as with one process (default 1).  The workers are ended when the
-% call ends, however it ends; an interrupt (Ctrl-C) ends them at once
-% and is raised again, so that no @code{try}/@code{catch} takes it, and
-% a worker whose parent is killed ends itself after its current piece.
+% same as with one process (default 1).  Each worker's counts come back
+% whole, so the call holds about n+1 results at its peak.  The workers
+% are ended when the call ends, however it ends; an interrupt (Ctrl-C)
+% ends them at once and is raised again, so that no @code{try}/@code{catch}
+% takes it, and a worker whose parent is killed ends itself after its
+% current piece.
 % @item Cluster
 % Connections from @code{pconnect}: groups of molecules are shared out
 % to the servers, a group per local job of each at a time, each
@@ -119,6 +121,18 @@
 % @code{Experiment}, @code{Seed}, @code{Version} (of the package),
 % @code{Date}, @code{Host} and @code{Options}.
 %
+% An experiment with an @code{Excitation} or @code{Detectors} (native
+% engine only) has its molecules' photons sorted by laser and dye, timed
+% after their pulses and counted by its detectors after the run
+% (docs/alex-lifetime.md): the counts and times are the counted photons
+% (an afterpulse or dark count is molecule 0), and @var{S} has the fields
+% the ALEX analysis reads: @code{MeasurementType}; with pulses
+% @code{Nanotimes} (a cell like @code{Timestamps}, seconds after the
+% donor's pulse, the start of their TCSPC bin), @code{TcspcUnit},
+% @code{TcspcBins} and @code{LaserRepetitionRate}; with alternation
+% @code{ExcitationPeriods}, and for us-ALEX @code{AlexPeriod} and
+% @code{AlexOffset}.
+%
 % Arguments are checked before anything is changed: a bad one raises an
 % error with a @code{velquor:} identifier and leaves the generators, their
 % pools and the path as they were.
@@ -179,6 +193,17 @@ function S = velquor_simulate (ex, varargin)
     error ('velquor:velquor_simulate:Engine', ...
            '%s: the host engine has no states (velquor_species ''States''): use ''Engine'', ''native''', me);
   end
+  % Lasers and detectors: a pass over the photons of the whole run after
+  % the molecules (of the native engine), which needs each photon kept.
+  detection = ~ (isempty (ex.Excitation) && isempty (ex.Detectors));
+  if (detection && strcmp (opt.Engine, 'host'))
+    error ('velquor:velquor_simulate:Engine', ...
+           '%s: the host engine has no lasers or detectors (''Excitation'', ''Detectors''): use ''Engine'', ''native''', me);
+  end
+  if (~ isempty (ex.Excitation) && strcmp (ex.Boundary, 'open'))
+    error ('velquor:velquor_simulate:Boundary', ...
+           '%s: an open volume is not simulated under ''Excitation'': give the species a ''Count''', me);
+  end
   require (opt.Workers, 'Workers', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1}, me);
   opt.Workers = double (opt.Workers);
   if (isempty (opt.Threads))
@@ -202,10 +227,18 @@ function S = velquor_simulate (ex, varargin)
   end
   require (opt.Large, 'Large', {'logical', 'numeric'}, {'scalar', 'real', 'nonnan'}, me);
   require (opt.Timeout, 'Timeout', {'numeric'}, {'scalar', 'real', 'positive'}, me);
-  lit = lit_molecules (ex);
-  work_at_door (ex, lit, ~ strcmp (opt.Output, 'counts'), logical (opt.Large), me);
+  % The molecules are simulated at the rate of their lasers (simulation_rate).
+  emission = ex;
+  if (~ isempty (ex.Excitation))
+    for i = 1:numel (ex.Species)
+      emission.Species(i).Brightness = simulation_rate (ex.Species(i), ex.Excitation);
+    end
+  end
+  stamps = ~ strcmp (opt.Output, 'counts') || detection;
+  lit = lit_molecules (emission);
+  steps = work_at_door (emission, lit, stamps, logical (opt.Large), me);
   if (ischar (opt.Progress) && strcmpi (opt.Progress, 'auto'))
-    show = numel (lit) * ex.Steps > 5e7;
+    show = steps > 5e7;
   elseif ((islogical (opt.Progress) || isnumeric (opt.Progress)) && isscalar (opt.Progress) ...
           && isreal (opt.Progress) && ~ isnan (opt.Progress))
     show = logical (opt.Progress);
@@ -218,14 +251,18 @@ function S = velquor_simulate (ex, varargin)
   % while a walk or a draw runs, so that workers start without it).
   state = {rand('state'), randn('state')};
   restore = onCleanup (@() put_state (state));
-  stamps = ~ strcmp (opt.Output, 'counts');
   work = {'Normals', opt.Normals, 'Poisson', opt.Poisson, 'Timestamps', stamps, ...
           'Engine', opt.Engine, 'Threads', opt.Threads, 'ProfileGrid', opt.ProfileGrid, ...
-          'Events', opt.Events};
-  [counts, times, who, state, events] = molecules (ex, lit, opt, work, show);
-  [counts, bgtimes, bgwho, bgstate, bgevents] = background (ex, opt, stamps, counts);
+          'Large', opt.Large, 'Events', opt.Events};
+  % Molecule 0, the background (and the open volume's molecules), is drawn
+  % with the first group, into the counts that group's call makes: added
+  % here, they would be copied once more.
+  if (any (ex.Background > 0) || strcmp (ex.Boundary, 'open'))
+    lit = [0, lit];
+  end
+  [counts, times, who, state, events] = molecules (emission, lit, opt, work, show, steps);
   for c = 1:ex.Channels
-    [times{c}, who{c}, state{c}] = in_time_order (times{c}, bgtimes{c}, who{c}, bgwho{c}, state{c}, bgstate{c});
+    [times{c}, who{c}, state{c}] = in_time_order (times{c}, who{c}, state{c});
   end
 
   if (~ isempty (opt.Cluster))
@@ -235,11 +272,13 @@ function S = velquor_simulate (ex, varargin)
               'Experiment', ex, 'Seed', opt.Seed, 'Version', package_version (), ...
               'Date', datestr (now (), 'yyyy-mm-ddTHH:MM:SS'), 'Host', host_name (), ...
               'Options', opt, 'State', {state});
+  if (detection)
+    S = detect_photons (S, ex, opt.Seed, ~ strcmp (opt.Output, 'counts'));
+  end
   if (opt.Events)
     % By time, then molecule; each molecule's own in the order they happened.
-    e = [events; bgevents];
-    [~, order] = sortrows ([e(:, 1:2), (1:rows (e))']);
-    e = e(order, :);
+    [~, order] = sortrows ([events(:, 1:2), (1:rows (events))']);
+    e = events(order, :);
     S.Events = struct ('Molecule', e(:, 2), 'Time', e(:, 1), 'From', e(:, 3), 'To', e(:, 4));
   end
 end
@@ -275,23 +314,20 @@ function m = lit_molecules (ex)
   m = find (B > 0);
 end
 
-function [t, who, state] = in_time_order (t, background, who, bgwho, state, bgstate)
-  % The photons of the molecules and the background (with the open
-  % volume's, BGWHO their molecules), sorted by time, and among equal
-  % times by molecule, so that any split gives the same order.
-  t = [t; background];
-  who = [who; bgwho];
-  state = [state; bgstate];
+function [t, who, state] = in_time_order (t, who, state)
+  % The photons (with their molecules and states) sorted by time, and
+  % among equal times by molecule, so that any split gives the same order.
   [~, order] = sortrows ([t, who]);
   t = t(order);
   who = who(order);
   state = state(order);
 end
 
-function [counts, times, who, state, events] = molecules (ex, lit, opt, work, show)
-  % The molecules' photons, in one process or shared out in round-robin
-  % groups; counts are whole numbers and the times are sorted afterwards,
-  % so any split gives the same result.
+function [counts, times, who, state, events] = molecules (ex, lit, opt, work, show, steps)
+  % The photons of the molecules LIT (0 the background), in one process or
+  % shared out in round-robin groups; counts are whole numbers and the
+  % times are sorted afterwards, so any split gives the same result.
+  % STEPS, the molecule-steps to walk, is the progress bar's whole.
   seed = opt.Seed;            % not OPT: its connections must not travel
   one = @(g) velquor_molecules (ex, g, seed, work{:});
   if (isempty (opt.Cluster))
@@ -301,7 +337,7 @@ function [counts, times, who, state, events] = molecules (ex, lit, opt, work, sh
   end
   if (n <= 1)
     if (show)
-      progress_bar (numel (lit) * ex.Steps);
+      progress_bar (steps);
       % An error is caught and said; an interrupt is not caught, and the
       % cleanup says it.
       stopped = onCleanup (@() progress_bar ('interrupted'));
@@ -355,14 +391,20 @@ function [counts, times, who, state, events] = molecules (ex, lit, opt, work, sh
     end
     error (struct ('identifier', id, 'message', text));
   end
-  counts = parts{1};
-  for i = 2:n
-    counts = counts + parts{i};
-  end
+  % The outputs are slices of one cell of all the results, which
+  % each keeps whole: the times first, then each part let go once added,
+  % so that the parts and the sums made on the way do not all live at
+  % once (the peak is then about n+1 results, not 2n-1).
   stamps = vertcat (stamps{:});
   whos = vertcat (whos{:});
   states = vertcat (states{:});
   events = vertcat (zeros (0, 4), happened{:});
+  counts = parts{1};
+  parts{1} = [];
+  for i = 2:n
+    counts = counts + parts{i};
+    parts{i} = [];
+  end
   times = cell (1, ex.Channels);
   who = cell (1, ex.Channels);
   state = cell (1, ex.Channels);
@@ -385,90 +427,6 @@ end
 function leave_parallel (saved)
   stop_workers ();
   path (saved);
-end
-
-function [counts, times, who, state, events] = background (ex, opt, stamps, counts)
-  % Background photons of each channel from stream 0, drawn as those of a
-  % molecule whose expectation is the same at every step, added piece by
-  % piece to the molecules' COUNTS (no array of all bins of its own); with
-  % the native engine, also the open volume's molecules (in this process).
-  times = repmat ({zeros(0, 1)}, 1, ex.Channels);
-  who = times;
-  state = times;
-  events = zeros (0, 4);
-  if (strcmp (opt.Engine, 'native'))
-    % Molecule 0: rate the channels' sum, the acceptor's share E; the
-    % open volume's molecules are numbered after the counted ones.
-    total = sum (ex.Background);
-    [open, graphs] = open_species (ex);
-    table = zeros (0, 4 + ~ isempty (graphs));
-    if (total > 0)
-      table = [0, 0, total, ex.Background(end) / total * (ex.Channels == 2), zeros(1, columns (table) - 4)];
-    end
-    if (isempty (table) && isempty (open))
-      return;
-    end
-    grid = [];
-    if (~ isempty (open))
-      grid = profile_grid (ex, opt.ProfileGrid);
-    end
-    n = [ex.Species.Count];
-    [counts, times, who, state, events] = native_photons (ex, table, opt.Seed, stamps, opt.Threads, grid, [], ...
-                                                          open, sum (n(~ isnan (n))) + 1, counts, ...
-                                                          graphs, opt.Events);
-    return;
-  end
-  if (all (ex.Background == 0))
-    return;
-  end
-  guard = double_normals (strcmp (opt.Normals, 'double'));
-  velquor_seed (opt.Seed, 0);
-  place = placement_stream (opt.Seed, 0);
-  k = ex.BinSteps;
-  piece = k * max (1, floor (2^17 / k));      % whole bins
-  pieces = cell (0, ex.Channels);
-  for done = 0:piece:ex.Steps - 1
-    n = min (piece, ex.Steps - done);
-    w = repmat (ex.Step, n, 1);
-    if (strcmp (opt.Poisson, 'poisdraw'))
-      got = bin_draws (w, k, ex.Background);
-      steps = @() steps_in_bins (got, [], k);
-    else
-      [got, steps] = photon_draws (w, k, ex.Background);
-    end
-    r = done / k + (1:n / k)';
-    counts(r, :) = counts(r, :) + got;
-    if (stamps)
-      [pieces(end+1, :), place] = photon_times (place, done, ex.Step, steps);
-    end
-  end
-  for c = 1:ex.Channels
-    times{c} = vertcat (times{c}, pieces{:, c});
-    who{c} = zeros (size (times{c}));
-    state{c} = who{c};
-  end
-end
-
-function [open, graphs] = open_species (ex)
-  % The open volume's species as photonsim's table [D B E c], c in
-  % molecules/um^3 (1 nM = 0.602214076 um^-3, Avogadro's number times 1e-24),
-  % with states [D B E c graph] and their GRAPHS.
-  open = zeros (0, 4);
-  graphs = {};
-  if (~ strcmp (ex.Boundary, 'open'))
-    return;
-  end
-  [graphs, which] = state_graphs (ex);
-  for sp = ex.Species
-    E = sp.Efficiency;
-    if (isnan (E) || ex.Channels == 1)
-      E = 0;
-    end
-    open(end+1, :) = [sp.D, sp.Brightness, E, sp.Concentration * 0.602214076];
-  end
-  if (~ isempty (graphs))
-    open(:, 5) = which(:);
-  end
 end
 
 function h = host_name ()
@@ -795,6 +753,8 @@ end
 %! assert (exist ('randn'), 5);
 %! assert (! isequal (S.Counts, velquor_simulate (ex, 'Seed', 1, 'Engine', 'host').Counts));
 %!error <host engine has no open volume> velquor_simulate (velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1e-3, 'Profile', velquor_profile ('Kind', 'gaussian2d', 'W0', 0.3), 'Species', velquor_species ('D', 10, 'Concentration', 1, 'Brightness', 1e4)), 'Engine', 'host')
+%!error <host engine has no lasers or detectors> velquor_simulate (velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1e-3, 'Profile', velquor_profile ('Kind', 'gaussian2d', 'W0', 0.3), 'Species', velquor_species ('D', 10, 'Count', 1, 'Brightness', 1e4), 'Detectors', velquor_detectors ('Channels', 1, 'DeadTime', 1e-8)), 'Engine', 'host')
+%!error <open volume is not simulated under 'Excitation'> velquor_simulate (velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1e-3, 'Profile', velquor_profile ('Kind', 'gaussian2d', 'W0', 0.3), 'Species', velquor_species ('D', 10, 'Concentration', 1, 'Brightness', 1e4), 'Excitation', velquor_excitation ()))
 %!test
 %! % States: each photon's state is the one its molecule's events left it
 %! % in at the photon's time, in a closed and in an open volume, with a

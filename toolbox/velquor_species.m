@@ -3,6 +3,7 @@
 % @deftypefnx {} {@var{sp} =} velquor_species ('D', @var{D}, 'Concentration', @var{c}, 'Brightness', @var{B})
 % @deftypefnx {} {@var{sp} =} velquor_species (@dots{}, 'Efficiency', @var{E})
 % @deftypefnx {} {@var{sp} =} velquor_species ('States', @var{st}, 'Count', @var{M})
+% @deftypefnx {} {@var{sp} =} velquor_species (@dots{}, 'DonorLifetime', @var{tauD}, 'AcceptorLifetime', @var{tauA}, 'AcceptorBrightness', @var{BA})
 % One molecular species of an experiment.
 %
 % @var{M} molecules (a whole number, at least 1) that diffuse with the
@@ -44,12 +45,22 @@
 % by brightness), the brightness that of the brightest state; the states
 % alone govern the photons.  The host engine has no states.
 %
+% For an experiment with pulsed or alternating lasers
+% (@code{velquor_experiment}'s @qcode{'Excitation'}): @var{tauD}, the
+% donor's lifetime without FRET in seconds (the donor photons of a
+% molecule of efficiency E decay with tauD (1 - E)); @var{tauA}, the
+% acceptor's lifetime in seconds; and @var{BA}, the acceptor's peak rate
+% under the acceptor laser in counts/s (default 0).  @var{B} is then the
+% rate under the donor laser.  The lifetimes are NaN when not given; a
+% pulsed experiment asks for those its photons need.
+%
 % The result is a 1x1 struct with the fields @code{D}, @code{Count},
 % @code{Brightness}, @code{Efficiency} (NaN when not given) and
 % @code{Concentration} (nM; NaN for a species given a count, whose
-% @code{Count} is NaN when it has a concentration instead) and
-% @code{States} ([] without states, so that species with and without
-% states make one struct array).
+% @code{Count} is NaN when it has a concentration instead),
+% @code{DonorLifetime}, @code{AcceptorLifetime},
+% @code{AcceptorBrightness} and @code{States} ([] without states, so that
+% species with and without states make one struct array).
 % Several species are a struct array, @code{[sp1, sp2]}.
 %
 % @example
@@ -67,7 +78,8 @@
 function sp = velquor_species (varargin)
   me = 'velquor_species';
   r = parse_options (me, struct ('D', [], 'Count', [], 'Brightness', [], ...
-                                 'Efficiency', [], 'Concentration', [], 'States', []), varargin);
+                                 'Efficiency', [], 'Concentration', [], 'DonorLifetime', [], ...
+                                 'AcceptorLifetime', [], 'AcceptorBrightness', 0, 'States', []), varargin);
   st = [];
   if (~ isempty (r.States))
     st = check_states (r.States, me);
@@ -99,9 +111,20 @@ function sp = velquor_species (varargin)
     require (r.Efficiency, 'Efficiency', {'numeric'}, {'real', 'scalar', '>=', 0, '<=', 1}, me);
     E = double (r.Efficiency);
   end
+  tau = [NaN NaN];
+  names = {'DonorLifetime', 'AcceptorLifetime'};
+  for i = 1:2
+    if (~ isempty (r.(names{i})))
+      require (r.(names{i}), names{i}, {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
+      tau(i) = double (r.(names{i}));
+    end
+  end
+  require (r.AcceptorBrightness, 'AcceptorBrightness', {'numeric'}, ...
+           {'real', 'scalar', 'nonnegative', 'finite'}, me);
   sp = struct ('D', double (r.D), 'Count', double (r.Count), ...
                'Brightness', double (r.Brightness), 'Efficiency', E, 'Concentration', c, ...
-               'States', []);
+               'DonorLifetime', tau(1), 'AcceptorLifetime', tau(2), ...
+               'AcceptorBrightness', double (r.AcceptorBrightness), 'States', []);
   sp.States = st;
   % Values that real experiments can have but that are more often a unit
   % slip: a warning, not an error.
@@ -162,13 +185,19 @@ end
 %! s = velquor_species ('d', single (1), 'count', int8 (2), 'brightness', 0, 'efficiency', 1);
 %! assert (class (s.D), 'double');
 %! assert ([s.D, s.Count, s.Brightness, s.Efficiency], [1, 2, 0, 1]);
+%! assert ([s.DonorLifetime, s.AcceptorLifetime, s.AcceptorBrightness], [NaN NaN 0]);
+%! s = velquor_species ('D', 1, 'Count', 1, 'Brightness', 1e5, 'DonorLifetime', 4e-9, ...
+%!                      'AcceptorLifetime', 3e-9, 'AcceptorBrightness', 5e4);
+%! assert ([s.DonorLifetime, s.AcceptorLifetime, s.AcceptorBrightness], [4e-9 3e-9 5e4]);
 %! both = [velquor_species('D', 1, 'Count', 1, 'Brightness', 1, 'Efficiency', 0.2), s];
 %! assert (size (both), [1 2]);
 %!test
 %! % Each bad value, and what its message names.
 %! cases = {{'D', 0}, 'D'; {'D', NaN}, 'D'; {'Count', 1.5}, 'Count'; {'Count', 0}, 'Count';
 %!          {'Brightness', -1}, 'Brightness'; {'Efficiency', 1.2}, 'Efficiency';
-%!          {'Efficiency', [0.1 0.2]}, 'Efficiency'; {'D', 'x'}, 'D'};
+%!          {'Efficiency', [0.1 0.2]}, 'Efficiency'; {'D', 'x'}, 'D';
+%!          {'DonorLifetime', 0}, 'DonorLifetime'; {'AcceptorLifetime', Inf}, 'AcceptorLifetime';
+%!          {'AcceptorBrightness', -1}, 'AcceptorBrightness'};
 %! for i = 1:rows (cases)
 %!   args = {'D', 1, 'Count', 1, 'Brightness', 1};
 %!   args(end+1:end+2) = cases{i, 1};

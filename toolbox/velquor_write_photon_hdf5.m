@@ -116,7 +116,7 @@ function velquor_write_photon_hdf5 (file, S, varargin)
   end
   channels = numel (S.Timestamps);
 
-  [ticks, detectors, counts, particles, order] = merged_ticks (S, unit, me);
+  [ticks, detectors, counts, particles, nano, order] = merged_ticks (S, unit, me);
   description = r.Description;
   if (isempty (description))
     description = describe (ex, channels);
@@ -155,6 +155,7 @@ function velquor_write_photon_hdf5 (file, S, varargin)
   setup.lifetime = false;
   setup.detectors.id = {uint8(0:channels - 1)};
   setup.detectors.counts = {int64(counts)};
+  [tree.photon_data, setup, more] = lasers_of (S, ex, tree.photon_data, setup, nano, unit, me);
   tree.setup = setup;
 
   id.format_name = 'Photon-HDF5';
@@ -182,11 +183,120 @@ function velquor_write_photon_hdf5 (file, S, varargin)
     tree.user.velquor.states = states;
     own = [own; t];
   end
-  own = [{'/user', 'Data of the software that wrote the file, outside the format''s own fields.'}; own];
+  own = [{'/user', 'Data of the software that wrote the file, outside the format''s own fields.'}; own; more];
 
   titles = titles_of (tree, '', own);
   attrs = struct ('format_name', 'Photon-HDF5', 'format_version', '0.5');
   atomic_write (file, @(name) photonhdf5 (name, tree, attrs, titles), @hdf5_signature, me);
+end
+
+% The lasers' and detectors' fields: the measurement type of S
+% (smFRET-usALEX, smFRET-nsALEX, or generic/smFRET with nanotimes), the
+% nanotimes and their specs, the alternation periods and repetition
+% rates, the detectors' dark counts and afterpulsing, and the true
+% lifetimes (nanotimes_specs/user, whose titles are in MORE).
+function [pd, setup, more] = lasers_of (S, ex, pd, setup, nano, unit, me)
+  more = cell (0, 2);
+  kind = '';
+  if (isfield (S, 'MeasurementType') && ischar (S.MeasurementType))
+    kind = S.MeasurementType;
+  end
+  exc = [];
+  if (isfield (ex, 'Excitation') && isstruct (ex.Excitation))
+    exc = ex.Excitation;
+  end
+  channels = double (setup.num_spectral_ch);
+  switch (kind)
+    case 'smFRET-usALEX'
+      need (S, {'AlexPeriod', 'ExcitationPeriods'}, kind, me);
+      pd.measurement_specs.measurement_type = kind;
+      ticks = @(t) int64 (round (t / unit));
+      pd.measurement_specs.alex_period = ticks (S.AlexPeriod);
+      pd.measurement_specs.alex_offset = ticks (field_or (S, 'AlexOffset', 0));
+      for m = 1:2
+        pd.measurement_specs.(sprintf ('alex_excitation_period%d', m)) = {ticks(S.ExcitationPeriods(m, :))};
+      end
+      setup.modulated_excitation = true;
+      setup.excitation_alternated = {[true true]};
+    case 'smFRET-nsALEX'
+      need (S, {'Nanotimes', 'TcspcUnit', 'ExcitationPeriods', 'LaserRepetitionRate'}, kind, me);
+      pd.measurement_specs.measurement_type = kind;
+      for m = 1:2
+        pd.measurement_specs.(sprintf ('alex_excitation_period%d', m)) = ...
+          {int64(round (S.ExcitationPeriods(m, :) / S.TcspcUnit))};
+      end
+      % Interleaved pulses modulate the excitation without alternating a laser.
+      setup.modulated_excitation = true;
+      setup.excitation_alternated = {[false false]};
+    case {'', 'smFRET', 'generic'}
+    otherwise
+      error ('velquor:velquor_write_photon_hdf5:S', ...
+             '%s: S.MeasurementType ''%s'' is not written here (smFRET-usALEX, smFRET-nsALEX, smFRET, generic)', ...
+             me, kind);
+  end
+  lasers = max (1, numel (setup.excitation_alternated{1}));
+  rate = 0;
+  if (isfield (S, 'LaserRepetitionRate'))
+    rate = S.LaserRepetitionRate;
+    pd.measurement_specs.laser_repetition_rate = double (rate);
+  end
+  setup.excitation_cw = {repmat(rate == 0, 1, lasers)};
+  setup.laser_repetition_rates = {repmat(double (rate), 1, lasers)};
+  if (~ isempty (exc) && all (isfinite (exc.Wavelengths)) && numel (exc.Wavelengths) == lasers)
+    setup.excitation_wavelengths = {exc.Wavelengths};
+  end
+  if (~ isempty (nano))
+    bins = double (field_or (S, 'TcspcBins', max ([double(nano); 0]) + 1));
+    pd.nanotimes = {nano};
+    pd.nanotimes_specs.tcspc_unit = double (S.TcspcUnit);
+    pd.nanotimes_specs.tcspc_num_bins = int64 (bins);
+    pd.nanotimes_specs.tcspc_range = double (S.TcspcUnit) * bins;
+    setup.lifetime = true;
+    setup.detectors.tcspc_units = {repmat(double (S.TcspcUnit), 1, channels)};
+    setup.detectors.tcspc_num_bins = {repmat(int64 (bins), 1, channels)};
+    [pd.nanotimes_specs.user, more] = lifetimes_of (ex);
+  end
+  if (isfield (ex, 'Detectors') && isstruct (ex.Detectors))
+    setup.detectors.dcr = {double(ex.Detectors.DarkCounts)};
+    setup.detectors.afterpulsing = {double(ex.Detectors.Afterpulsing)};
+  end
+end
+
+function need (S, names, kind, me)
+  for n = names
+    if (~ isfield (S, n{1}))
+      error ('velquor:velquor_write_photon_hdf5:S', '%s: a %s measurement needs S.%s', me, kind, n{1});
+    end
+  end
+end
+
+% The species' true lifetimes (one value a species): the donor's alone,
+% the donor's under FRET tau_D (1 - E), the acceptor's, and the inverse of
+% the transfer rate, tau_D (1 - E)/E.
+function [user, titles] = lifetimes_of (ex)
+  at = '/photon_data/nanotimes_specs/user';
+  user = struct ();
+  titles = {at, 'The true lifetimes of the simulated species (s), one value a species.'};
+  if (~ (isfield (ex, 'Species') && all (isfield (ex.Species, {'DonorLifetime', 'AcceptorLifetime'}))))
+    return;
+  end
+  sp = ex.Species;
+  E = [sp.Efficiency];
+  E(isnan (E)) = 0;
+  tauD = [sp.DonorLifetime];
+  values = {'tau_donor_only', tauD, 'Lifetime of the donor without FRET (s).';
+            'tau_fret_donor', tauD .* (1 - E), 'Lifetime of the donor under FRET, tau_D (1 - E) (s).';
+            'tau_accept_only', [sp.AcceptorLifetime], 'Lifetime of the acceptor (s).';
+            'inverse_fret_rate', tauD .* (1 - E) ./ E, 'Inverse of the FRET rate, tau_D (1 - E)/E (s; Inf without FRET).'};
+  for i = 1:rows (values)
+    v = values{i, 2};
+    if (isscalar (v))
+      user.(values{i, 1}) = v;
+    else
+      user.(values{i, 1}) = {v};
+    end
+    titles(end+1, :) = {[at '/' values{i, 1}], values{i, 3}};
+  end
 end
 
 function hdf5_signature (name)
@@ -241,7 +351,7 @@ end
 % All photons on one clock: whole ticks of UNIT, sorted, with the detector
 % of each (0 for the first channel), the photons of each channel, and the
 % emitter of each photon (empty when S has none).
-function [ticks, detectors, counts, particles, order] = merged_ticks (S, unit, me)
+function [ticks, detectors, counts, particles, nano, order] = merged_ticks (S, unit, me)
   timestamps = S.Timestamps;
   channels = numel (timestamps);
   counts = cellfun (@numel, timestamps(:)');
@@ -249,6 +359,8 @@ function [ticks, detectors, counts, particles, order] = merged_ticks (S, unit, m
   t = zeros (sum (counts), 1);
   detectors = zeros (sum (counts), 1, 'uint8');
   particles = zeros (sum (counts), 1, 'uint32');
+  nanotimes = isfield (S, 'Nanotimes') && iscell (S.Nanotimes) && isfield (S, 'TcspcUnit');
+  nano = zeros (sum (counts) * nanotimes, 1);
   at = 0;
   for c = 1:channels
     tc = timestamps{c};
@@ -259,6 +371,9 @@ function [ticks, detectors, counts, particles, order] = merged_ticks (S, unit, m
     detectors(at + 1:at + numel (tc)) = c - 1;
     if (~ isempty (molecule))
       particles(at + 1:at + numel (tc)) = molecule{c}(:);
+    end
+    if (nanotimes)
+      nano(at + 1:at + numel (tc)) = tcspc_bins (S, c, numel (tc), me);
     end
     at = at + numel (tc);
   end
@@ -276,6 +391,31 @@ function [ticks, detectors, counts, particles, order] = merged_ticks (S, unit, m
     particles = [];
   else
     particles = particles(order);
+  end
+  if (nanotimes)
+    nano = uint16 (nano(order));
+  else
+    nano = [];
+  end
+end
+
+% Channel C's nanotimes in whole TCSPC bins (N of them, as its photons).
+function bins = tcspc_bins (S, c, n, me)
+  u = S.TcspcUnit;
+  nt = S.Nanotimes{c};
+  limit = 65535;
+  if (isfield (S, 'TcspcBins'))
+    limit = min (limit, S.TcspcBins - 1);
+  end
+  ok = isnumeric (u) && isscalar (u) && isreal (u) && u > 0 && isfinite (u) && isnumeric (nt) ...
+       && isreal (nt) && numel (nt) == n;
+  if (ok)
+    bins = round (double (nt(:)) / u);
+    ok = all (bins >= 0 & bins <= limit);
+  end
+  if (~ ok)
+    error ('velquor:velquor_write_photon_hdf5:S', ...
+           '%s: S.Nanotimes{%d} must hold one nanotime in [0, TcspcBins TcspcUnit) for each photon', me, c);
   end
 end
 
@@ -600,6 +740,53 @@ end
 %!   assert (reshape (g.rates, 2, 2)', st.Rates);
 %!   assert ([g.brightness, g.efficiency, g.start], [st.Brightness', st.Efficiency', st.Start'], 1e-12);
 %!   assert (! isfield (R.User.velquor.states, 'species_2'));
+%! unwind_protect_cleanup
+%!   unlink (file);
+%! end_unwind_protect
+%!test
+%! % PIE and us-ALEX simulations come back from the reader as they went:
+%! % photons, nanotimes in their bins, excitation periods, rates; a bad
+%! % nanotime is refused.
+%! prof = velquor_profile ('Kind', 'gaussian3d', 'W0', 0.3, 'Z0', 0.9);
+%! sp = velquor_species ('D', 100, 'Count', 2, 'Brightness', 2e5, 'Efficiency', 0.4, ...
+%!                       'DonorLifetime', 4e-9, 'AcceptorLifetime', 3e-9, 'AcceptorBrightness', 1e5);
+%! pie = velquor_excitation ('Kind', 'pulsed', 'RepetitionRate', 40e6, 'IRFOffset', 1e-9, ...
+%!                           'Alternation', 'PIE', 'Delay', 10e-9);
+%! alex = velquor_excitation ('Alternation', 'usALEX', 'Periods', [60e-6 40e-6]);
+%! unwind_protect
+%!   for exc = {pie, alex}
+%!     ex = velquor_experiment ('Radius', 1, 'Length', 3, 'Step', 1e-5, 'Duration', 0.05, ...
+%!                              'Profile', prof, 'Species', sp, 'Excitation', exc{1}, ...
+%!                              'Background', [100 100]);
+%!     evalc ('S = velquor_simulate (ex, ''Seed'', 2, ''Output'', ''timestamps'');');
+%!     velquor_write_photon_hdf5 (file, S);
+%!     R = velquor_read_photon_hdf5 (file);
+%!     assert (R.MeasurementType, S.MeasurementType);
+%!     % The periods are stored in whole TCSPC bins (PIE) or clock ticks.
+%!     tick = 1e-9;
+%!     if (isfield (S, 'TcspcUnit'))
+%!       tick = S.TcspcUnit;
+%!     end
+%!     assert (R.ExcitationPeriods, S.ExcitationPeriods, 0.5 * tick);
+%!     for c = 1:2
+%!       assert (R.Timestamps{c}, S.Timestamps{c}, 0.5e-9 * (1 + 1e-9));
+%!     end
+%!     if (strcmp (exc{1}.Alternation, 'PIE'))
+%!       assert (R.Nanotimes, S.Nanotimes, 1e-3 * S.TcspcUnit);
+%!       assert ([R.TcspcUnit, R.TcspcBins, R.LaserRepetitionRate], ...
+%!               [S.TcspcUnit, S.TcspcBins, S.LaserRepetitionRate]);
+%!       bad = S;
+%!       bad.Nanotimes{1}(1) = 2 * S.TcspcBins * S.TcspcUnit;
+%!       try
+%!         velquor_write_photon_hdf5 (file, bad);
+%!         error ('accepted a nanotime past the period');
+%!       catch err
+%!         assert (err.identifier, 'velquor:velquor_write_photon_hdf5:S');
+%!       end
+%!     else
+%!       assert ([R.AlexPeriod, R.AlexOffset], [100e-6, 0], 1e-15);
+%!     end
+%!   end
 %! unwind_protect_cleanup
 %!   unlink (file);
 %! end_unwind_protect

@@ -11,7 +11,9 @@
 // bins the steps touch, whole and non-negative, as many photons as counts,
 // sorted by channel and time, states inside the cylinder; with states
 // (the GRAPHS argument), each photon's state a whole number and the
-// changes of state in time order.
+// changes of state in time order; and calls of the detection pass
+// ('detect') likewise, their counts sorted, within the run and their
+// nanotimes within the period.
 #include <math.h>
 #include <signal.h>
 #include <stdio.h>
@@ -19,8 +21,10 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "choices.h"
@@ -61,6 +65,11 @@ mxArray *wrongInput(Choices &c) {
     }
 }
 
+const std::vector<double> valuesOf(const mxArray *a) {
+    const double *p = static_cast<const double *>(mxGetData(a));
+    return std::vector<double>(p, p + mxGetNumberOfElements(a));
+}
+
 struct Call {
     int nlhs = 4;
     std::vector<mxArray *> in;
@@ -68,6 +77,7 @@ struct Call {
     size_t counted = 0;
     bool open = false;
     bool graphs = false;
+    bool detect = false;
 };
 
 // A state graph n x (2n+4) [K Kx B E D start], near a valid one.
@@ -91,6 +101,100 @@ mxArray *graph(Choices &c) {
     for (size_t i = 0; i < n; ++i) at(i, 2 * n + 3) /= total;
     if (chance(c, 10)) g[pick(c, g.size())] = pickFrom(c, kOdd);
     return doubles(g, {n, 2 * n + 4});
+}
+
+// A call of the detection pass near a valid one: photons of a few
+// molecules and the background, lasers of each kind, detectors.
+Call generateDetect(Choices &c) {
+    Call k;
+    k.detect = true;
+    const double duration = 1e-4 + 1e-2 * uniform(c), channels = static_cast<double>(1 + pick(c, 2));
+    const double alternation = channels == 2 ? static_cast<double>(pick(c, 3)) : 0.0;
+    const double pulsed = alternation == 2 ? 1.0 : static_cast<double>(pick(c, 2));
+    const double T = 1e-8 + 1e-7 * uniform(c), alex = 1e-5 + 1e-4 * uniform(c);
+    const double irfTable = static_cast<double>(pick(c, 2)), apTable = static_cast<double>(pick(c, 2));
+    std::vector<double> P = {static_cast<double>(pick(c, 1000)), duration, channels, static_cast<double>(pick(c, 2)),
+                             pulsed, alternation, T, T * (0.1 + 0.8 * uniform(c)), alex, alex * (0.1 + 0.8 * uniform(c)),
+                             irfTable, 1e-9 * uniform(c), 1e-10 * uniform(c), channels == 2 ? 0.1 * uniform(c) : 0.0,
+                             apTable, 1e-7 + 1e-6 * uniform(c)};
+    if (chance(c, 10)) P[pick(c, P.size())] = pickFrom(c, kOdd);
+    const size_t molecules = 1 + pick(c, 3), n = pick(c, 400);
+    // Rows (channel, time, molecule), sorted so.
+    std::vector<std::tuple<double, double, double>> rows(n);
+    for (auto &row : rows) {
+        row = std::make_tuple(static_cast<double>(pick(c, static_cast<unsigned>(channels))), duration * uniform(c),
+                              static_cast<double>(pick(c, static_cast<unsigned>(molecules + 1))));
+    }
+    std::sort(rows.begin(), rows.end());
+    std::vector<double> ph(3 * n);
+    for (size_t i = 0; i < n; ++i) {
+        ph[i] = std::get<1>(rows[i]);
+        ph[i + n] = std::get<2>(rows[i]);
+        ph[i + 2 * n] = std::get<0>(rows[i]);
+    }
+    if (chance(c, 10) && n > 0) ph[pick(c, ph.size())] = pickFrom(c, kOdd);
+    std::vector<double> em(7 * molecules);
+    for (size_t i = 0; i < molecules; ++i) {
+        const double x = 1e5 * uniform(c), y = 1e5 * uniform(c), d = 1e3 * uniform(c);
+        const double values[7] = {x, uniform(c), y, d, x + y + d, 1e-8 * uniform(c), 1e-8 * uniform(c)};
+        for (int j = 0; j < 7; ++j) em[i + j * molecules] = values[j];
+    }
+    if (chance(c, 10)) em[pick(c, em.size())] = pickFrom(c, kOdd);
+    std::vector<double> det(5 * static_cast<size_t>(channels));
+    for (size_t i = 0; i < static_cast<size_t>(channels); ++i) {
+        const double values[5] = {0.2 + 0.8 * uniform(c), 1e-7 * uniform(c), 0.2 * uniform(c), 1e4 * uniform(c),
+                                  1e-10 * uniform(c)};
+        for (int j = 0; j < 5; ++j) det[i + j * static_cast<size_t>(channels)] = values[j];
+    }
+    if (chance(c, 10)) det[pick(c, det.size())] = pickFrom(c, kOdd);
+    auto table = [&](bool use, double scale) {
+        std::vector<double> v;
+        if (!use) return v;
+        const size_t rows = 1 + pick(c, 5);
+        v.resize(2 * rows);
+        for (size_t i = 0; i < rows; ++i) {
+            v[i] = scale * static_cast<double>(i + 1);
+            v[i + rows] = uniform(c);
+        }
+        v[rows] += 0.1;
+        if (chance(c, 10)) v[pick(c, v.size())] = pickFrom(c, kOdd);
+        return v;
+    };
+    const std::vector<double> irf = table(irfTable == 1 || chance(c, 10), 1e-10);
+    const std::vector<double> ap = table(apTable == 1 || chance(c, 10), 1e-7);
+    k.in = {emu::makeString("detect"), doubles(P, {1, P.size()}), doubles(ph, {n, 3}),
+            doubles(em, {molecules, 7}), doubles(det, {static_cast<size_t>(channels), 5}),
+            doubles(irf, {irf.size() / 2, irf.empty() ? 0u : 2u}), doubles(ap, {ap.size() / 2, ap.empty() ? 0u : 2u})};
+    k.nlhs = static_cast<int>(pick(c, 5));
+    if (chance(c, 5)) k.in[1 + pick(c, k.in.size() - 1)] = wrongInput(c);
+    if (chance(c, 10)) k.in.resize(pick(c, k.in.size() + 2), nullptr);
+    for (mxArray *&a : k.in)
+        if (a == nullptr) a = emu::makeDouble(1);
+    return k;
+}
+
+// What a successful detection call must hold to: columns of one length,
+// sorted by channel and time, within the run, nanotimes within the period.
+std::string checkDetect(const Call &k, const emu::CallResult &r) {
+    const double *P = static_cast<const double *>(mxGetData(k.in[1]));
+    std::vector<std::vector<double>> out;
+    for (const mxArray *a : r.outputs)
+        if (a != nullptr) out.push_back(valuesOf(a));
+    for (const std::vector<double> &o : out)
+        if (o.size() != out[0].size()) return "detection outputs of different lengths";
+    const std::vector<double> &t = out[0];
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (!(t[i] >= 0 && t[i] < P[1])) return "a count outside the run";
+        if (out.size() > 2) {
+            const std::vector<double> &ch = out[2];
+            if (!(ch[i] == 0 || (ch[i] == 1 && P[2] == 2))) return "a count of no channel";
+            if (i > 0 && (ch[i] < ch[i - 1] || (ch[i] == ch[i - 1] && t[i] < t[i - 1]))) return "counts not sorted";
+        }
+        if (out.size() > 3 && !(out[3][i] >= 0 && (P[4] == 1 ? out[3][i] < P[6] : out[3][i] == 0))) {
+            return "a nanotime outside the period";
+        }
+    }
+    return "";
 }
 
 Call generate(Choices &c) {
@@ -187,13 +291,10 @@ Call generate(Choices &c) {
     return k;
 }
 
-const std::vector<double> valuesOf(const mxArray *a) {
-    const double *p = static_cast<const double *>(mxGetData(a));
-    return std::vector<double>(p, p + mxGetNumberOfElements(a));
-}
 
 // What a successful call of the simulation must hold to.
 std::string checkResult(const Call &k, const emu::CallResult &r) {
+    if (k.detect) return checkDetect(k, r);
     if (k.in.size() == 2) return "";
     const double *P = static_cast<const double *>(mxGetData(k.in[0]));
     const double k0 = P[4], ch = P[5];
@@ -272,7 +373,7 @@ int main(int argc, char **argv) {
             }
             module = emu::load(PHOTONSIM_MEX);
         }
-        Call k = generate(c);
+        Call k = chance(c, 4) ? generateDetect(c) : generate(c);
         const bool hostFails = chance(c, 3);
         if (hostFails) emu::failOperation("mxCreateDoubleMatrix_730", static_cast<int>(1 + pick(c, 4)), "host out of memory");
         snprintf(hangMessage, sizeof hangMessage, "fuzz_photonsim: call %llu of seed %llu hangs\n", i, seed);

@@ -50,10 +50,10 @@ unwind_protect
   assert (isequal (cluster.Counts, one.Counts));
   assert (isequal (cluster.Timestamps, one.Timestamps));
   assert (isequal (cluster.Molecule, one.Molecule));
-  % Every molecule, and only the molecules, walked on the server; the
-  % client drew the background (stream 0).
+  % Every molecule walked on the server, and the background (stream 0)
+  % was drawn there too, each once.
   streams = sort (load (fullfile (served, 'home', 'streams.txt')));
-  assert (streams(:)', 1:7);
+  assert (streams(:)', 0:7);
   assert (sum (one.Counts(:)) > 1000 && all (sum (one.Counts) > 0));
   assert (cellfun (@numel, one.Timestamps), sum (one.Counts));
   assert (exist ('randn'), 5);

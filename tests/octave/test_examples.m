@@ -44,6 +44,28 @@ unwind_protect
   assert (r.same, 'two processes gave other photons than one');
   assert (numel (r.B.Start) > 100, 'only %d bursts', numel (r.B.Start));
   assert_png (png);
+
+  % PIE, 10 s (E = 0.4): the doubly labelled bursts' medians of E and S
+  % within 0.03 of 0.4 and 0.5 (corrected with the alpha, delta and gamma
+  % that the lasers and detectors give; the raw ratio lies near 0.44);
+  % their donor's fitted lifetime within 6 % of tau_D (1 - E) (bursts
+  % that a donor-only molecule shares lengthen it by some 3 %); the file
+  % read back as smFRET-nsALEX with the photons.
+  h5 = [tempname() '.hdf5'];
+  r = velquor_example_pie (10, png, h5);
+  assert (sum (r.B.Double) > 150 && sum (r.B.DonorOnly) > 20 && sum (r.B.AcceptorOnly) > 20);
+  assert (abs (median (r.B.E(r.B.Double)) - r.E) < 0.03 && abs (median (r.B.S(r.B.Double)) - 0.5) < 0.03);
+  assert (median (r.B.S(r.B.DonorOnly)) > 0.9 && median (r.B.S(r.B.AcceptorOnly)) < 0.1);
+  assert (abs (r.fit.Tau / (r.TauD * (1 - r.E)) - 1) < 0.06, 'fitted tau_DA %.3g', r.fit.Tau);
+  R = velquor_read_photon_hdf5 (h5);
+  delete (h5);
+  assert (R.MeasurementType, 'smFRET-nsALEX');
+  assert (cellfun (@numel, R.Nanotimes), cellfun (@numel, r.S.Timestamps));
+  assert_png (png);
+  [folder, base] = fileparts (png);
+  assert_png (fullfile (folder, [base '_lifetime.png']));
+  delete (fullfile (folder, [base '_lifetime.png']));
+  delete (png);
 unwind_protect_cleanup
   if (exist (png, 'file'))
     delete (png);

@@ -9,7 +9,9 @@
 %   velquor:velquor_simulate:Workers, the other worker ended too;
 % - the child killed (SIGKILL) while its workers compute: they end by
 %   themselves within a second or so.
-% Everything it starts is killed at the end, however the test ends.
+% The child's run (4 molecules x 6*10^8 steps) takes half a minute or
+% more even on all cores, so that it is still running when the interrupt
+% comes.  Everything it starts is killed at the end, however the test ends.
 1;
 
 function [pid, log] = start (folder, body)
@@ -25,7 +27,7 @@ function [pid, log] = start (folder, body)
                  'prof = velquor_profile (''Kind'', ''gaussian3d'', ''W0'', 0.3, ''Z0'', 0.9);\n' ...
                  'sp = velquor_species (''D'', 100, ''Count'', 4, ''Brightness'', 1e5);\n' ...
                  'ex = velquor_experiment (''Radius'', 1, ''Length'', 2, ''Step'', 1e-5, ' ...
-                 '''Duration'', 600, ''Profile'', prof, ''Species'', sp);\n' ...
+                 '''Duration'', 6000, ''BinSteps'', 10, ''Profile'', prof, ''Species'', sp);\n' ...
                  'fclose (fopen (''%s'', ''w''));\n%s\n'], ...
            fullfile (folder, 'path.mat'), fullfile (folder, 'ready'), body);
   fclose (fid);

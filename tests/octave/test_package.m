@@ -51,8 +51,9 @@ unwind_protect
   assert (size (c), [2 3]);
   assert (class (c), 'single');
   examples = dir (fullfile (where, 'examples', '*.m'));
-  assert (sort ({examples.name}), {'velquor_example_fcs.m', 'velquor_example_smfret.m', ...
-                                   'velquor_example_states.m', 'velquor_example_workers.m'});
+  assert (sort ({examples.name}), {'velquor_example_fcs.m', 'velquor_example_pie.m', ...
+                                   'velquor_example_smfret.m', 'velquor_example_states.m', ...
+                                   'velquor_example_workers.m'});
   assert (strcmp (which ('photonhdf5'), fullfile (where, 'photonhdf5.mex')), 'photonhdf5 is %s', which ('photonhdf5'));
 
   % The examples, shortened, from the installed examples folder, as the

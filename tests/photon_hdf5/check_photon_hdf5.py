@@ -82,7 +82,7 @@ def array(f, path, kind):
 
 def check(folder, name):
     with open(os.path.join(folder, name + ".txt"), encoding="utf-8") as expected:
-        unit, duration, channels, description = expected.read().split("\n")[:4]
+        unit, duration, channels, description, kind = expected.read().split("\n")[:5]
     unit, duration, channels = float(unit), float(duration), int(channels)
     given = [np.fromfile(os.path.join(folder, f"{name}.ch{c}.f64"), dtype="<f8") for c in range(channels)]
 
@@ -124,21 +124,21 @@ def check(folder, name):
 
     ms = "photon_data/measurement_specs/"
     assert list(array(f, ms + "detectors_specs/spectral_ch1", "iu")) == [0]
+    assert text(f[ms + "measurement_type"]) == kind
     if channels == 2:
-        assert text(f[ms + "measurement_type"]) == "smFRET"
         assert list(array(f, ms + "detectors_specs/spectral_ch2", "iu")) == [1]
-    else:
-        assert text(f[ms + "measurement_type"]) == "generic"
+    lasers = check_lasers(f, name, folder, kind, ts, det, channels, unit)
 
     # Setup: the nine mandatory fields, and the detectors group that a
     # detectors array calls for.
     for field, value in (("num_pixels", channels), ("num_spots", 1), ("num_spectral_ch", channels),
                          ("num_polarization_ch", 1), ("num_split_ch", 1)):
         assert scalar(f, "setup/" + field, "iu") == value, field
-    for field in ("modulated_excitation", "lifetime"):
-        assert scalar(f, "setup/" + field, "b") == False, field  # noqa: E712 (numpy bool)
-    assert list(array(f, "setup/excitation_alternated", "b")) == [False]
-    assert list(array(f, "setup/excitation_cw", "b")) == [True]
+    if not lasers:
+        for field in ("modulated_excitation", "lifetime"):
+            assert scalar(f, "setup/" + field, "b") == False, field  # noqa: E712 (numpy bool)
+        assert list(array(f, "setup/excitation_alternated", "b")) == [False]
+        assert list(array(f, "setup/excitation_cw", "b")) == [True]
     assert list(array(f, "setup/detectors/id", "iu")) == list(range(channels))
     assert list(array(f, "setup/detectors/counts", "iu")) == [g.size for g in given]
 
@@ -173,16 +173,78 @@ def check(folder, name):
     return ts.size
 
 
+def check_lasers(f, name, folder, kind, ts, det, channels, unit):
+    """The fields that the measurement type and the lasers call for: us-ALEX
+    its alternation period and the two excitation periods in clock ticks;
+    ns-ALEX the repetition rate, the periods in TCSPC bins and nanotimes;
+    nanotimes with their specs (unit, bins, range) wherever setup/lifetime
+    says so, the nanotimes as given; the detectors' dark counts and
+    afterpulsing; the true lifetimes. False for a file of no lasers."""
+    ms = "photon_data/measurement_specs/"
+    setup = "setup/"
+    pulsed = "photon_data/nanotimes" in f
+    for field in ("dcr", "afterpulsing"):
+        if field in f["setup/detectors"] or name in ("nsalex", "usalex", "lifetime"):
+            assert array(f, setup + "detectors/" + field, "f").size == channels, field
+    if not pulsed and kind in ("smFRET", "generic"):
+        return False
+    assert scalar(f, setup + "lifetime", "b") == pulsed
+    cw = array(f, setup + "excitation_cw", "b")
+    rates = array(f, setup + "laser_repetition_rates", "f")
+    alternated = array(f, setup + "excitation_alternated", "b")
+    assert cw.size == rates.size == alternated.size
+    assert all(cw == (rates == 0)), (cw, rates)
+    if kind in ("smFRET-usALEX", "smFRET-nsALEX"):
+        assert channels == 2 and cw.size == 2
+        assert scalar(f, setup + "modulated_excitation", "b") == True  # noqa: E712
+        periods = [array(f, ms + f"alex_excitation_period{m}", "iu") for m in (1, 2)]
+        assert all(p.shape == (2,) for p in periods), periods
+        assert periods[0][1] == periods[1][0] and periods[0][0] < periods[0][1] < periods[1][1], periods
+    if kind == "smFRET-usALEX":
+        assert all(alternated)
+        period = scalar(f, ms + "alex_period", "iu")
+        assert periods[1][1] == period, (periods, period)
+        scalar(f, ms + "alex_offset", "iu")
+    if kind == "smFRET-nsALEX":
+        assert pulsed and not any(alternated)
+        rate = scalar(f, ms + "laser_repetition_rate", "f")
+        assert all(rates == rate)
+        bins = scalar(f, "photon_data/nanotimes_specs/tcspc_num_bins", "iu")
+        assert periods[1][1] == bins, (periods, bins)
+    if pulsed:
+        ns = "photon_data/nanotimes_specs/"
+        nt = array(f, "photon_data/nanotimes", "u")
+        assert nt.shape == ts.shape
+        tcspc = scalar(f, ns + "tcspc_unit", "f")
+        bins = scalar(f, ns + "tcspc_num_bins", "iu")
+        assert abs(scalar(f, ns + "tcspc_range", "f") - tcspc * bins) <= 1e-12 * tcspc * bins
+        assert nt.max(initial=0) < bins
+        if "photon_data/measurement_specs/laser_repetition_rate" in f:
+            assert abs(tcspc * bins * scalar(f, ms + "laser_repetition_rate", "f") - 1) < 1 / bins
+        for c in range(channels):
+            given = np.fromfile(os.path.join(folder, f"{name}.nt{c}.f64"), dtype="<f8")
+            times = np.fromfile(os.path.join(folder, f"{name}.ch{c}.f64"), dtype="<f8")
+            order = np.argsort(np.round(times / unit), kind="stable")
+            assert np.allclose(nt[det == c] * tcspc, given[order], rtol=0, atol=1e-3 * tcspc)
+        for field in ("tau_donor_only", "tau_fret_donor", "tau_accept_only", "inverse_fret_rate"):
+            assert f[ns + "user/" + field].dtype.kind == "f", field
+        for field in ("tcspc_units", "tcspc_num_bins"):
+            assert array(f, setup + "detectors/" + field, "iuf").size == channels, field
+    return True
+
+
 def check_titles(f):
     """Every group and dataset has its TITLE: the format's description, or
-    under /user a text of our own; every scalar dataset FLAVOR 'python'."""
+    under /user (and a photon_data group's user groups) a text of our own;
+    every scalar dataset FLAVOR 'python'."""
     nodes = [("/", f)]
     f.visititems(lambda name, node: nodes.append(("/" + name, node)))
     for path, node in nodes:
         assert "TITLE" in node.attrs, f"{path}: no TITLE"
         title = text(node.attrs["TITLE"])
         want = expected_title(TABLE, path)
-        if path == "/user" or path.startswith("/user/"):
+        own = path.split("/")[1:2] == ["user"] or "/user" in path and path.startswith("/photon_data")
+        if own:
             assert want is None and title, f"{path}: TITLE {title!r}"
         else:
             assert want is not None, f"{path}: not a field of the format"
@@ -206,7 +268,14 @@ def check_pytables(path, channels):
             root = h5.root
             ms = root.photon_data.measurement_specs
             kind = ms.measurement_type.read().decode()
-            assert kind == ("smFRET" if channels == 2 else "generic"), kind
+            assert kind in (("smFRET", "smFRET-usALEX", "smFRET-nsALEX") if channels == 2 else ("generic",)), kind
+            if kind == "smFRET-nsALEX":
+                assert isinstance(ms.laser_repetition_rate.read(), float)
+                assert isinstance(root.photon_data.nanotimes_specs.tcspc_unit.read(), float)
+                assert root.photon_data.nanotimes.read().dtype.kind == "u"
+            if kind == "smFRET-usALEX":
+                assert isinstance(ms.alex_period.read(), int)
+                assert len(ms.alex_excitation_period1.read()) == 2
             h5.get_node("/photon_data/measurement_specs/detectors_specs")
             for field in ("num_spectral_ch", "num_polarization_ch", "num_split_ch", "num_pixels", "num_spots"):
                 assert isinstance(getattr(root.setup, field).read(), int), field
@@ -216,7 +285,7 @@ def check_pytables(path, channels):
             for field in ("description",):
                 getattr(root, field).read().decode()
             det = root.photon_data.detectors
-            if kind == "smFRET":
+            if kind.startswith("smFRET"):
                 assert det.dtype.itemsize == 1, det.dtype
                 assert ms.detectors_specs.spectral_ch1.read().tolist() == [0]
                 assert ms.detectors_specs.spectral_ch2.read().tolist() == [1]
@@ -226,7 +295,7 @@ def check_pytables(path, channels):
 def main():
     folder = sys.argv[1]
     names = sorted(os.path.basename(p)[:-5] for p in glob.glob(os.path.join(folder, "*.hdf5")))
-    assert {"fret", "single", "empty", "simulated"} <= set(names), names
+    assert {"fret", "single", "empty", "simulated", "nsalex", "usalex", "lifetime", "pie_example"} <= set(names), names
     for name in names:
         print(f"{name}: {check(folder, name)} photons, every mandatory field present")
 

@@ -4,7 +4,8 @@ function write_cases (out)
   % channels, description), <case>.ch<k>.f64 (channel k's photon times
   % in seconds, as given, raw little-endian doubles) and, where the case
   % has emitters, <case>.mol<k>.f64 (channel k's molecules, in the same
-  % order).
+  % order), and where it has nanotimes, <case>.nt<k>.f64 (seconds).  The
+  % .txt's fifth line is the measurement type.
   rand ('seed', 7);
   ex = struct ('Radius', 1, 'Length', 3, 'Step', 1e-5, 'Duration', 2, 'Background', [100 50], ...
                'Species', struct ('D', 50, 'Count', 3, 'Brightness', 1e5, 'Efficiency', 0.3));
@@ -36,6 +37,31 @@ function write_cases (out)
                               'Profile', prof, 'Species', sp, 'Background', [200 100]);
     Ss = velquor_simulate (exs, 'Seed', 3, 'Output', 'timestamps', 'Progress', false);
     one (out, 'simulated', Ss, 1e-9, '', {});
+    % The lasers and detectors: PIE (smFRET-nsALEX), us-ALEX, and one
+    % pulsed laser with one channel (generic, with nanotimes).
+    life = {'D', 100, 'Count', 2, 'Brightness', 2e5, 'DonorLifetime', 4e-9, 'AcceptorLifetime', 3e-9};
+    fret = velquor_species (life{:}, 'Efficiency', 0.4, 'AcceptorBrightness', 1e5);
+    det = velquor_detectors ('Efficiency', [0.6 0.7], 'Leakage', 0.05, 'DeadTime', 20e-9, ...
+                             'Afterpulsing', 0.01, 'DarkCounts', [300 200], 'Jitter', 30e-12);
+    cases = {'nsalex', velquor_excitation('Kind', 'pulsed', 'RepetitionRate', 40e6, 'IRF', 1e-10, ...
+                                          'IRFOffset', 1e-9, 'Alternation', 'PIE', 'DirectExcitation', 0.05, ...
+                                          'Wavelengths', [532e-9 635e-9]), fret, det;
+             'usalex', velquor_excitation('Alternation', 'usALEX', 'Periods', [60e-6 40e-6]), fret, det;
+             'lifetime', velquor_excitation('Kind', 'pulsed', 'RepetitionRate', 20e6, 'IRF', 2e-10, ...
+                                            'IRFOffset', 2e-9), velquor_species(life{:}), ...
+             velquor_detectors('Channels', 1, 'DarkCounts', 100)};
+    for k = 1:rows (cases)
+      [name, exc, sp, d] = cases{k, :};
+      bg = [200 100](1:d.Channels);
+      exs = velquor_experiment ('Radius', 0.8, 'Length', 2.5, 'Step', 1e-5, 'Duration', 0.2, ...
+                                'Profile', prof, 'Species', sp, 'Background', bg, ...
+                                'Excitation', exc, 'Detectors', d);
+      one (out, name, velquor_simulate (exs, 'Seed', 4, 'Output', 'timestamps'), 1e-9, '', {});
+    end
+    % The PIE example's measurement, shortened.
+    addpath (fullfile (fileparts (mfilename ('fullpath')), '..', '..', 'examples'));
+    evalc ('r = velquor_example_pie (1, '''', '''');');
+    one (out, 'pie_example', r.S, 1e-9, '', {});
   end
 end
 
@@ -46,12 +72,25 @@ function one (out, name, S, unit, description, extra)
     description = '-';
   end
   fid = fopen (fullfile (out, [name '.txt']), 'w');
-  fprintf (fid, '%.17g\n%.17g\n%d\n%s\n', unit, S.Experiment.Duration, numel (S.Timestamps), description);
+  kind = 'smFRET';
+  if (numel (S.Timestamps) == 1)
+    kind = 'generic';
+  end
+  if (isfield (S, 'MeasurementType'))
+    kind = S.MeasurementType;
+  end
+  fprintf (fid, '%.17g\n%.17g\n%d\n%s\n%s\n', unit, S.Experiment.Duration, numel (S.Timestamps), ...
+           description, kind);
   fclose (fid);
   for c = 1:numel (S.Timestamps)
     fid = fopen (fullfile (out, sprintf ('%s.ch%d.f64', name, c - 1)), 'w');
     fwrite (fid, double (S.Timestamps{c}), 'double', 0, 'ieee-le');
     fclose (fid);
+    if (isfield (S, 'Nanotimes'))
+      fid = fopen (fullfile (out, sprintf ('%s.nt%d.f64', name, c - 1)), 'w');
+      fwrite (fid, double (S.Nanotimes{c}), 'double', 0, 'ieee-le');
+      fclose (fid);
+    end
     if (isfield (S, 'Molecule'))
       fid = fopen (fullfile (out, sprintf ('%s.mol%d.f64', name, c - 1)), 'w');
       fwrite (fid, double (S.Molecule{c}), 'double', 0, 'ieee-le');

@@ -90,6 +90,39 @@ TEST_F(Photonsim, SameBitsForAnyNumberOfThreads) {
     EXPECT_EQ(seen[7], 0);
 }
 
+// An open volume: molecules that arrive within the call's later blocks and
+// leave within them, shared out block by block, give the same bits for any
+// number of threads.
+TEST_F(Photonsim, OpenVolumeSameBitsForAnyNumberOfThreads) {
+    // [D B E c]: c in molecules/um^3 (about 8 in the cylinder, most of
+    // them gone within a block).
+    const std::vector<double> O = {3000, 2e5, 0.3, 2};
+    auto call = [&](double threads) {
+        std::vector<double> p = P;
+        p[6] = threads;
+        const size_t rows = M.size() / 4;
+        emu::CallResult r = ok(6, {doubles(p, {1, p.size()}), doubles(M, {rows, 4}), doubles({}, {0, 0}),
+                                   emu::makeDouble(0), emu::makeDouble(3 * 16384 + 5), doubles({}, {0, 0}),
+                                   doubles(O, {1, 4}), doubles({}, {0, 0}), emu::makeDouble(1)});
+        std::vector<std::vector<double>> got;
+        for (int i = 0; i < 6 && !r.failed; ++i) got.push_back(valuesOf(r.outputs[i]));
+        return got;
+    };
+    const auto one = call(1);
+    ASSERT_EQ(one.size(), 6u);
+    // Molecules arrived after the start (numbered past those at the start)
+    // and some left: the open state holds fewer than were numbered.
+    const double numbered = one[5][0] - 1, alive = static_cast<double>(one[4].size() / 6);
+    EXPECT_GT(numbered, alive + 10);
+    EXPECT_GT(alive, 2);
+    const double cores = std::max(1u, std::thread::hardware_concurrency());
+    for (double threads : {2.0, 3.0, cores}) {
+        const auto many = call(threads);
+        ASSERT_EQ(many.size(), 6u);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(one[i], many[i]) << threads << " threads, output " << i;
+    }
+}
+
 // FNV-1a over the bytes of doubles.
 uint64_t digest(const std::vector<double> &v, uint64_t h = 1469598103934665603ULL) {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(v.data());
@@ -369,6 +402,88 @@ TEST_F(PhotonsimStates, BadGraphsAreRefused) {
         EXPECT_TRUE(r.failed);
         EXPECT_EQ(r.error.rfind("photonsim: ", 0), 0u) << r.error;
         EXPECT_FALSE(createsSomething(r)) << r.error;
+    }
+}
+
+// The detection pass: a PIE run's photons come back sorted by channel and
+// time with nanotimes within the period, the same on every call; bad input
+// is refused before anything is made.
+TEST_F(Photonsim, DetectionPass) {
+    // [seed duration channels typed pulsed alternation T delay alexPeriod tD
+    //  irfKind irfMean irfWidth leakage afterpulseKind afterpulseMean]
+    const std::vector<double> D = {4, 0.01, 2, 1, 1, 2, 25e-9, 12.5e-9, 0, 0, 0, 1e-9, 1e-10, 0.05, 0, 1e-6};
+    // Photons of molecule 1 in the donor channel, 0.1 us apart, and one of the background.
+    std::vector<double> photons;
+    const size_t n = 1000;
+    for (size_t i = 0; i < n; ++i) photons.push_back(1e-7 * (i + 1));
+    photons.push_back(5e-3);
+    std::vector<double> column(photons.size() * 3, 0.0);
+    for (size_t i = 0; i < photons.size(); ++i) {
+        column[i] = photons[i];
+        column[photons.size() + i] = i < n ? 1 : 0;
+    }
+    std::sort(column.begin(), column.begin() + static_cast<std::ptrdiff_t>(photons.size()));
+    const std::vector<double> emitters = {1e5, 0.4, 1e5, 5e3, 2.05e5, 4e-9, 3e-9};
+    const std::vector<double> detectors = {0.9, 0.8, 2e-8, 2e-8, 0.01, 0.01, 100, 100, 1e-11, 1e-11};
+    auto detect = [&](const std::vector<double> &d, const std::vector<double> &ph, const std::vector<double> &em,
+                      const std::vector<double> &det) {
+        return call(4, {emu::makeString("detect"), doubles(d, {1, d.size()}), doubles(ph, {ph.size() / 3, 3}),
+                        doubles(em, {em.size() / 7, 7}), doubles(det, {det.size() / 5, 5}), doubles({}, {0, 0}),
+                        doubles({}, {0, 0})});
+    };
+    const emu::CallResult r = detect(D, column, emitters, detectors);
+    ASSERT_FALSE(r.failed) << r.error;
+    const std::vector<double> t = valuesOf(r.outputs[0]), ch = valuesOf(r.outputs[2]), nano = valuesOf(r.outputs[3]);
+    ASSERT_GT(t.size(), n / 2);
+    for (size_t i = 0; i < t.size(); ++i) {
+        EXPECT_TRUE(nano[i] >= 0 && nano[i] < 25e-9);
+        if (i > 0) {
+            EXPECT_TRUE(ch[i] > ch[i - 1] || (ch[i] == ch[i - 1] && t[i] >= t[i - 1]));
+        }
+    }
+    const emu::CallResult again = detect(D, column, emitters, detectors);
+    EXPECT_EQ(valuesOf(again.outputs[0]), t);
+    // Each count names the photon it comes from (its molecule), or none (0:
+    // the dark counts and afterpulses, of molecule 0).
+    const emu::CallResult traced =
+        call(5, {emu::makeString("detect"), doubles(D, {1, D.size()}), doubles(column, {column.size() / 3, 3}),
+                 doubles(emitters, {1, 7}), doubles(detectors, {2, 5}), doubles({}, {0, 0}), doubles({}, {0, 0})});
+    ASSERT_FALSE(traced.failed) << traced.error;
+    const std::vector<double> who = valuesOf(traced.outputs[1]), source = valuesOf(traced.outputs[4]);
+    size_t none = 0;
+    for (size_t i = 0; i < who.size(); ++i) {
+        if (source[i] == 0) {
+            ++none;
+            EXPECT_EQ(who[i], 0);
+        } else {
+            EXPECT_EQ(who[i], column[photons.size() + static_cast<size_t>(source[i]) - 1]);
+        }
+    }
+    EXPECT_GT(none, 0u);
+    auto with = [](std::vector<double> v, size_t i, double x) {
+        v[i] = x;
+        return v;
+    };
+    std::vector<double> unsorted = column;
+    std::swap(unsorted[0], unsorted[1]);
+    struct Case {
+        emu::CallResult r;
+        const char *says;
+    } cases[] = {
+        {detect(with(D, 2, 3), column, emitters, detectors), "1 or 2 channels"},
+        {detect(with(D, 6, 0), column, emitters, detectors), "laser period"},
+        {detect(with(D, 7, 30e-9), column, emitters, detectors), "PIE"},
+        {detect(with(D, 13, -1), column, emitters, detectors), "leakage"},
+        {detect(D, unsorted, emitters, detectors), "sorted"},
+        {detect(D, with(column, photons.size(), 2), emitters, detectors), "emitter"},
+        {detect(D, column, with(emitters, 4, 1e5), detectors), "rate no lower"},
+        {detect(D, column, emitters, with(detectors, 0, 0)), "efficiency"},
+        {detect(D, column, emitters, with(detectors, 6, 1e12)), "dark counts"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(c.r.failed) << c.says;
+        EXPECT_NE(c.r.error.find(c.says), std::string::npos) << c.r.error;
+        EXPECT_FALSE(createsSomething(c.r)) << c.says;
     }
 }
 

@@ -1,6 +1,6 @@
 function sp = check_species (sp, caller)
   % Species as velquor_species makes them, each rebuilt by velquor_species
-  % from its fields (an efficiency, count or concentration of NaN is one
+  % from its fields (an efficiency, count, concentration or lifetime of NaN is one
   % not given), so that a
   % struct edited by hand meets the constructor's own checks and errors.
   % Fields the constructor does not take (such as States, set by hand) are
@@ -17,8 +17,8 @@ function sp = check_species (sp, caller)
     for name = fieldnames (s)'
       v = s.(name{1});
       % (NaN: not given; a species has a Count or a Concentration.)
-      if (~ (any (strcmp (name{1}, {'Efficiency', 'Count', 'Concentration'})) && isnumeric (v) ...
-             && isscalar (v) && isnan (v)))
+      optional = {'Efficiency', 'Count', 'Concentration', 'DonorLifetime', 'AcceptorLifetime'};
+      if (~ (any (strcmp (name{1}, optional)) && isnumeric (v) && isscalar (v) && isnan (v)))
         args(end+1:end+2) = {name{1}, v};
       end
     end

@@ -1,4 +1,4 @@
-function [counts, times, molecule, state, events] = native_photons (ex, table, seed, stamps, threads, grid, progress, open, next, counts, graphs, want_events)
+function [counts, times, molecule, state, events] = native_photons (ex, table, seed, stamps, threads, grid, progress, open, next, graphs, want_events)
   % Photons of the molecules TABLE ([index D B E] a row; index 0 is the
   % background: W = 1, it does not move) by the native engine photonsim,
   % on THREADS threads, from the profile GRID (from profile_grid).  The
@@ -6,10 +6,10 @@ function [counts, times, molecule, state, events] = native_photons (ex, table, s
   % of steps, so that an interrupt is heard between them; the result does
   % not depend on how the calls are cut.  COUNTS is bins x channels; TIMES
   % and MOLECULE cells of one sorted column a channel (empty unless STAMPS).
-  % PROGRESS (a function or []) hears of the molecule-steps of each call.
+  % PROGRESS (a function or []) hears of the molecule-steps of each call
+  % (the background's aside: it does not walk).
   % OPEN (optional): the open volume's species, [D B E c] a row (c in
-  % molecules/um^3), whose molecules are numbered from NEXT on.  COUNTS
-  % (optional) is added to, in place, call by call.
+  % molecules/um^3), whose molecules are numbered from NEXT on.
   % GRAPHS (optional): the species' states, a cell of [K Kx B E D start]
   % (n x 2n+4), which a last column of TABLE and OPEN names (0: none).
   % STATE is a cell like TIMES: each photon's state (1 without states, 0
@@ -18,9 +18,7 @@ function [counts, times, molecule, state, events] = native_photons (ex, table, s
   % enters.
   block = 16384;
   k = ex.BinSteps;
-  if (nargin < 10 || isempty (counts))
-    counts = zeros (ex.Steps / k, ex.Channels);
-  end
+  counts = zeros (ex.Steps / k, ex.Channels);
   times = repmat ({zeros(0, 1)}, 1, ex.Channels);
   molecule = times;
   state = times;
@@ -29,10 +27,10 @@ function [counts, times, molecule, state, events] = native_photons (ex, table, s
     open = zeros (0, 4);
     next = 1;
   end
-  if (nargin < 11)
+  if (nargin < 10)
     graphs = {};
   end
-  if (nargin < 12)
+  if (nargin < 11)
     want_events = false;
   end
   n = rows (table);
@@ -56,7 +54,9 @@ function [counts, times, molecule, state, events] = native_photons (ex, table, s
   % About 4e6 molecule-steps a thread a call (a fraction of a second),
   % from one block to eight.
   % (An open volume's molecules count as the cylinder's mean number.)
-  n = n + sum (open(:, 4)) * pi * ex.Radius^2 * ex.Length;
+  held = sum (open(:, 4)) * pi * ex.Radius^2 * ex.Length;
+  n = n + held;
+  walking = sum (table(:, 1) > 0) + held;
   % and photonsim's bound of 2^27 expected photons a call (W <= 1) kept
   % clear of.
   bright = sum (table(:, 3)) + sum (open(:, 2) .* open(:, 4)) * pi * ex.Radius^2 * ex.Length;
@@ -93,7 +93,7 @@ function [counts, times, molecule, state, events] = native_photons (ex, table, s
         happened{end+1} = out{end};
       end
     end
-    b = floor (first / k) + (1:size (c, 1))';
+    b = floor (first / k) + (1:size (c, 1));  % a range: indexed ten times faster than a column
     counts(b, :) = counts(b, :) + c;
     if (stamps)
       last = cumsum (sum (c, 1));
@@ -107,7 +107,7 @@ function [counts, times, molecule, state, events] = native_photons (ex, table, s
       parts(end+1, :) = part;
     end
     if (~ isempty (progress))
-      progress (round (n * steps));
+      progress (round (walking * steps));
     end
   end
   for ch = 1:ex.Channels

@@ -1,4 +1,4 @@
-function work_at_door (ex, lit, stamps, large, caller)
+function steps = work_at_door (ex, lit, stamps, large, caller)
   % The work a simulation of the molecules LIT of EX will do, estimated
   % before any is done: the molecule-steps walked, the photons expected
   % (each molecule's brightness times the mean of a Gaussian profile over
@@ -6,7 +6,7 @@ function work_at_door (ex, lit, stamps, large, caller)
   % memory: the counts (with the copies that summing them makes), the
   % timestamps when STAMPS is true, and a piece's photons.  Past a limit,
   % unless LARGE is true, the call ends with velquor:<caller>:work saying
-  % how much it would take.
+  % how much it would take.  STEPS: the molecule-steps estimated.
   sp = ex.Species;
   % An open volume's species have no count: they hold c V molecules on
   % average (1 nM = 0.602214076 um^-3).
