@@ -278,6 +278,15 @@ void makeGraphs(double dt) {
             }
             g.exitK.push_back(exitK);
             g.exitKx.push_back(exitKx);
+            g.inverseExitK.push_back(exitK > 0 ? 1.0 / exitK : 0.0);
+            int only = -1, ways = 0;
+            for (int64_t j = 0; j < n; ++j) {
+                if (g.k[i * n + j] > 0 || g.kx[i * n + j] > 0) {
+                    only = static_cast<int>(j);
+                    ++ways;
+                }
+            }
+            g.only.push_back(ways == 1 ? only : -1);
             g.rate.push_back(v[i + 2 * n * n] * dt);
             g.efficiency.push_back(v[i + (2 * n + 1) * n]);
             g.sigma.push_back(sqrt(2.0 * v[i + (2 * n + 2) * n] * dt));

@@ -13,7 +13,8 @@
 //   kReentry the re-entries of molecules through the surface
 //   kStart   the start of the run (block 0): position, first threshold,
 //            and with states the first state and its threshold
-//   kStates  the changes of state: thresholds, next states, and the
+//   kStates  the changes of state: their thresholds (exponentials)
+//   kChoices the states chosen: the next state at a change, and the
 //            state of a molecule that re-enters
 #ifndef ENGINE_RANDOM_H
 #define ENGINE_RANDOM_H
@@ -29,7 +30,7 @@ namespace engine {
 
 constexpr int64_t kBlockSteps = 16384;
 
-enum Stream : uint32_t { kWalk = 0, kEvents = 1, kStart = 2, kReentry = 3, kStates = 4 };
+enum Stream : uint32_t { kWalk = 0, kEvents = 1, kStart = 2, kReentry = 3, kStates = 4, kChoices = 5 };
 
 struct Key {
     uint32_t seed, molecule;

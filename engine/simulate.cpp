@@ -74,6 +74,52 @@ inline void photonsOfStep(const Experiment &ex, const Molecule &m, EventStream &
     photonsOfSegment(ex, e, events, s, step, 0.0, 1.0, a, t);
 }
 
+// The draws of a molecule's states in one block: exponentials (kStates)
+// and uniforms (kChoices), each read in order, made 32 at a time from 16
+// Philox outputs in lanes, the logs of a batch in one loop (a change of
+// state, rare per step, would otherwise wait on a scalar log).
+constexpr int kStateBatch = 32;
+struct StateDraws {
+    Key key{0, 0};
+    uint32_t block = 0;
+    double exponentials[kStateBatch], uniforms[kStateBatch];
+    uint64_t madeExponentials = 0, madeUniforms = 0;
+    int nextExponential = kStateBatch, nextUniform = kStateBatch;
+
+    void start(const Key &k, uint32_t b) {
+        key = k;
+        block = b;
+        madeExponentials = madeUniforms = 0;
+        nextExponential = nextUniform = kStateBatch;
+    }
+
+    double exponential() {
+        if (nextExponential == kStateBatch) {
+            fill(kStates, madeExponentials, exponentials);
+            for (int k = 0; k < kStateBatch; ++k) exponentials[k] = -logOf(exponentials[k]);
+            madeExponentials += kStateBatch;
+            nextExponential = 0;
+        }
+        return exponentials[nextExponential++];
+    }
+    double uniform() {
+        if (nextUniform == kStateBatch) {
+            fill(kChoices, madeUniforms, uniforms);
+            madeUniforms += kStateBatch;
+            nextUniform = 0;
+        }
+        return uniforms[nextUniform++];
+    }
+    void fill(Stream stream, uint64_t made, double *v) const {
+        Bits128 b[kStateBatch / 2];
+        philoxOutputs(key, made / 2, block, stream, kStateBatch / 2, b);
+        for (int k = 0; k < kStateBatch / 2; ++k) {
+            v[2 * k] = uniformOf(b[k].w[0], b[k].w[1]);
+            v[2 * k + 1] = uniformOf(b[k].w[2], b[k].w[3]);
+        }
+    }
+};
+
 // A state drawn from the cumulative start probabilities by a uniform.
 inline int drawnState(const StateGraph &g, double u) {
     int i = 0;
@@ -86,13 +132,19 @@ inline int drawnState(const StateGraph &g, double u) {
 // of the old one's threshold serves as the new one's: by the exponential's
 // lack of memory it is a fresh exponential, independent of all before (as
 // the photons' threshold is).
-inline void enterState(const Experiment &ex, const Molecule &m, EventStream &states,
-                       MoleculeState &s, int64_t step, Tally &t) {
-    s.state = drawnState(*m.graph, states.uniform());
+// A molecule that enters (or re-enters) is a new one: its state is drawn
+// afresh, at the start of the step in which it is there. The unused part
+// of the old one's threshold serves as the new one's: by the exponential's
+// lack of memory it is a fresh exponential, independent of all before (as
+// the photons' threshold is).
+inline int enteredState(const Experiment &ex, const Molecule &m, StateDraws &states, int64_t step,
+                        Tally &t) {
+    const int state = drawnState(*m.graph, states.uniform());
     if (ex.events) {
         t.events.push_back(Event{static_cast<double>(step) * ex.step, m.index, 0,
-                                 static_cast<uint32_t>(s.state + 1), step});
+                                 static_cast<uint32_t>(state + 1), step});
     }
+    return state;
 }
 
 // One step of a molecule with states at the excitation w: the exit rate
@@ -102,7 +154,7 @@ inline void enterState(const Experiment &ex, const Molecule &m, EventStream &sta
 // changes, the photons of each piece at that state's rate and channel law.
 // Exact for any rate times dt.
 inline void statesOfStep(const Experiment &ex, const Molecule &m, EventStream &events,
-                         EventStream &states, MoleculeState &s, int64_t step, double w, Tally &t) {
+                         StateDraws &states, MoleculeState &s, int64_t step, double w, Tally &t) {
     const StateGraph &g = *m.graph;
     double from = 0;
     for (;;) {
@@ -118,15 +170,18 @@ inline void statesOfStep(const Experiment &ex, const Molecule &m, EventStream &e
         double to = from + s.stateThreshold / exit;
         to = to < 1.0 ? to : 1.0;
         photonsOfSegment(ex, e, events, s, step, from, to, g.rate[i] * w * (to - from), t);
-        double u = states.uniform() * exit;
-        const double *k = &g.k[static_cast<size_t>(i) * g.n], *kx = &g.kx[static_cast<size_t>(i) * g.n];
-        int j = i;
-        for (int c = 0; c < g.n; ++c) {
-            const double r = k[c] + w * kx[c];
-            if (c == i || !(r > 0)) continue;
-            j = c;  // the last way out, should rounding leave u above all
-            u -= r;
-            if (u < 0) break;
+        int j = g.only[i];  // a state with one way out needs no choice
+        if (j < 0) {
+            double u = states.uniform() * exit;
+            const double *k = &g.k[static_cast<size_t>(i) * g.n], *kx = &g.kx[static_cast<size_t>(i) * g.n];
+            j = i;
+            for (int c = 0; c < g.n; ++c) {
+                const double r = k[c] + w * kx[c];
+                if (c == i || !(r > 0)) continue;
+                j = c;  // the last way out, should rounding leave u above all
+                u -= r;
+                if (u < 0) break;
+            }
         }
         if (ex.events && j != i) {
             t.events.push_back(Event{(static_cast<double>(step) + to) * ex.step, m.index,
@@ -140,44 +195,81 @@ inline void statesOfStep(const Experiment &ex, const Molecule &m, EventStream &e
 
 // The n steps of a chunk of a molecule with states, w the excitation of
 // each; entered: the `entries` steps (chunk-local) at whose start a new
-// molecule entered. Most steps neither change state nor give a photon:
-// those take two comparisons and two subtractions, on the thresholds held
-// in registers; a step without a change of state emits as one piece.
+// molecule entered. Most steps neither change state nor give a photon.
+// A state that light does not drive out of (no Kx) leaves at the same
+// rate every step, so the step of its next change is known: the steps up
+// to it are those of a molecule without states. Otherwise each step takes
+// two comparisons and two subtractions, the thresholds held in registers;
+// a step without a change of state emits as one piece.
 inline void statesOfChunk(const Experiment &ex, const Molecule &m, EventStream &events,
-                          EventStream &states, MoleculeState &s, int64_t step, const double *w, int64_t n,
+                          StateDraws &states, MoleculeState &s, int64_t step, const double *w, int64_t n,
                           const int64_t *entered, int64_t entries, Tally &t) {
     const StateGraph &g = *m.graph;
     const double *exitK = g.exitK.data(), *exitKx = g.exitKx.data(), *rate = g.rate.data();
+    const double *inverseExit = g.inverseExitK.data();
     int i = s.state;
     double left = s.stateThreshold, photon = s.threshold;
     int64_t e = 0;
-    for (int64_t j = 0; j < n; ++j) {
-        const bool enters = e < entries && entered[e] == j;
-        const double exit = exitK[i] + w[j] * exitKx[i];
-        const double a = rate[i] * w[j];
-        if (!enters && left > exit) {
-            left -= exit;
-            if (photon > a) {
-                photon -= a;
+    for (int64_t j = 0; j < n;) {
+        if (e < entries && entered[e] == j) {
+            i = enteredState(ex, m, states, step + j, t);
+            ++e;
+        }
+        if (exitKx[i] == 0) {
+            // Steps j .. until-1 keep the state: left stays above the exit
+            // rate for the whole number of exits it holds.
+            int64_t until = e < entries ? entered[e] : n;
+            const double exit = exitK[i];
+            if (exit > 0) {
+                // (Where left is a whole number of exits the change falls at
+                // the start of the next step, 0x1p-1000 in: the same law.)
+                const double steps = left * inverseExit[i];
+                if (steps < static_cast<double>(until - j)) until = j + static_cast<int64_t>(steps);
+            }
+            const double b = rate[i];
+            for (int64_t k = j; k < until; ++k) {
+                const double a = b * w[k];
+                if (photon > a) {
+                    photon -= a;
+                    continue;
+                }
+                s.threshold = photon;
+                photonsOfSegment(ex, Emitter{m.index, static_cast<uint32_t>(i + 1), g.efficiency[i]}, events, s,
+                                 step + k, 0.0, 1.0, a, t);
+                photon = s.threshold;
+            }
+            // What the steps used of the threshold; rounding must not take
+            // it to 0 or below (the change is then at the next step's start).
+            left -= exit * static_cast<double>(until - j);
+            left = left > 0 ? left : 0x1p-1000;
+            j = until;
+            if (j == n || (e < entries && entered[e] == j)) continue;
+        } else {
+            const double exit = exitK[i] + w[j] * exitKx[i];
+            const double a = rate[i] * w[j];
+            if (left > exit) {
+                left -= exit;
+                if (photon > a) {
+                    photon -= a;
+                } else {
+                    s.threshold = photon;
+                    photonsOfSegment(ex, Emitter{m.index, static_cast<uint32_t>(i + 1), g.efficiency[i]}, events, s,
+                                     step + j, 0.0, 1.0, a, t);
+                    photon = s.threshold;
+                }
+                ++j;
                 continue;
             }
-            s.threshold = photon;
-            photonsOfSegment(ex, Emitter{m.index, static_cast<uint32_t>(i + 1), g.efficiency[i]}, events, s,
-                             step + j, 0.0, 1.0, a, t);
-            photon = s.threshold;
-            continue;
         }
+        // A change of state within step j.
         s.state = i;
         s.stateThreshold = left;
         s.threshold = photon;
-        if (enters) {
-            enterState(ex, m, states, s, step + j, t);
-            ++e;
-        }
         statesOfStep(ex, m, events, states, s, step + j, w[j], t);
         i = s.state;
         left = s.stateThreshold;
         photon = s.threshold;
+        ++j;
     }
     s.state = i;
     s.stateThreshold = left;
@@ -267,7 +359,8 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
     int64_t chunk = m.open ? 8 : kChunkSteps;
     uint32_t block = static_cast<uint32_t>(step / kBlockSteps);
     EventStream events{key, block, kEvents};
-    EventStream states{key, block, kStates};
+    StateDraws states;
+    states.start(key, block);
     Entries entries;
     // With states the profile gives W, and each state its own rate.
     const double scale = m.graph ? 1.0 : m.rate;
@@ -298,7 +391,7 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
         if (static_cast<uint32_t>(step / kBlockSteps) != block) {
             block = static_cast<uint32_t>(step / kBlockSteps);
             events = EventStream{key, block, kEvents};
-            states = EventStream{key, block, kStates};
+            states.start(key, block);
             entries.made = 0;
             entries.next = kEntryBatch;
         }
@@ -332,7 +425,7 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
                     if (x * x + y * y > r2 || fabs(z) > h) {
                         if (m.open) return step + i;
                         enter(&s.x, &s.y, &s.z);
-                        enterState(ex, m, states, s, step + i, t);
+                        s.state = enteredState(ex, m, states, step + i, t);
                     }
                     const double w = profileAt(ex.profile, ex.radius, ex.length, s.x, s.y, s.z);
                     statesOfStep(ex, m, events, states, s, step + i, w, t);

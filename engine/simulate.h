@@ -49,10 +49,12 @@ struct StateGraph {
     int n = 0;
     std::vector<double> k, kx;          // n x n, per step
     std::vector<double> exitK, exitKx;  // their row sums
+    std::vector<double> inverseExitK;   // 1/exitK (0 where exitK is)
     std::vector<double> rate;           // expected photons per step at W = 1
     std::vector<double> efficiency;     // the acceptor's share
     std::vector<double> sigma;          // sqrt(2 D dt) of the state
     std::vector<double> start;          // cumulative start probabilities
+    std::vector<int> only;              // the one state each leads to (-1: several, or none)
     bool oneSigma = true;               // all states diffuse alike
 };
 
