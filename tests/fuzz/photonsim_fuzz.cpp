@@ -197,7 +197,9 @@ std::string checkDetect(const Call &k, const emu::CallResult &r) {
     return "";
 }
 
-Call generate(Choices &c) {
+// G makes the decisions of the states (whether a call has graphs, and
+// theirs), so that the calls without them are those C alone makes.
+Call generate(Choices &c, Choices &g) {
     Call k;
     k.radius = 0.2 + 2 * uniform(c);
     k.length = 0.2 + 4 * uniform(c);
@@ -209,15 +211,15 @@ Call generate(Choices &c) {
                              0.1 + uniform(c), 0.2 + 2 * uniform(c), static_cast<double>(pick(c, 2))};
     if (chance(c, 10)) P[pick(c, P.size())] = pickFrom(c, kOdd);
     const size_t n = pick(c, 5);
-    k.graphs = chance(c, 4);
-    const size_t graphCount = 1 + pick(c, 2), columns = k.graphs ? 5 : 4;
+    k.graphs = chance(g, 4);
+    const size_t graphCount = 1 + pick(g, 2), columns = k.graphs ? 5 : 4;
     std::vector<double> M(columns * n);
     for (size_t i = 0; i < n; ++i) {
         M[i] = static_cast<double>(pick(c, 4) == 0 ? 0 : i + 1);
         M[i + n] = 10 + 500 * uniform(c);
         M[i + 2 * n] = pick(c, 3) == 0 ? 0 : 1e4 + 1e6 * uniform(c);
         M[i + 3 * n] = uniform(c);
-        if (k.graphs) M[i + 4 * n] = M[i] == 0 ? 0 : static_cast<double>(pick(c, graphCount + 1));
+        if (k.graphs) M[i + 4 * n] = M[i] == 0 ? 0 : static_cast<double>(pick(g, graphCount + 1));
     }
     if (chance(c, 10) && n > 0) M[pick(c, M.size())] = pickFrom(c, kOdd);
     k.counted = n;
@@ -228,7 +230,7 @@ Call generate(Choices &c) {
             const double r = k.radius * sqrt(uniform(c)) * 0.999, a = 6.283 * uniform(c);
             state.insert(state.end(), {r * cos(a), r * sin(a), (uniform(c) - 0.5) * k.length * 0.999,
                                        0.1 + uniform(c)});
-            if (k.graphs) state.insert(state.end(), {M[i + 4 * n] > 0 ? 1.0 : 0.0, 0.1 + uniform(c)});
+            if (k.graphs) state.insert(state.end(), {M[i + 4 * n] > 0 ? 1.0 : 0.0, 0.1 + uniform(g)});
         }
         if (chance(c, 10) && !state.empty()) state[pick(c, state.size())] = pickFrom(c, kOdd);
     }
@@ -255,7 +257,7 @@ Call generate(Choices &c) {
             O[i + rows] = 1e5 * uniform(c);
             O[i + 2 * rows] = uniform(c);
             O[i + 3 * rows] = 0.1 + 20 * uniform(c) / (k.radius * k.radius * k.length);
-            if (k.graphs) O[i + 4 * rows] = static_cast<double>(pick(c, graphCount + 1));
+            if (k.graphs) O[i + 4 * rows] = static_cast<double>(pick(g, graphCount + 1));
         }
         if (chance(c, 10)) O[pick(c, O.size())] = pickFrom(c, kOdd);
         std::vector<double> alive;
@@ -274,13 +276,15 @@ Call generate(Choices &c) {
         k.in.push_back(doubles(O, {rows, columns}));
         k.in.push_back(doubles(alive, {alive.empty() ? 0u : width, alive.size() / width}));
         k.in.push_back(emu::makeDouble(chance(c, 5) ? pickFrom(c, kOdd) : k.next));
-        k.nlhs = static_cast<int>(pick(c, k.graphs ? 9 : 7));
+        k.nlhs = static_cast<int>(pick(c, 7));
+        if (k.graphs) k.nlhs = static_cast<int>(pick(g, 9));
     } else {
-        k.nlhs = static_cast<int>(pick(c, k.graphs ? 7 : 5));
+        k.nlhs = static_cast<int>(pick(c, 5));
+        if (k.graphs) k.nlhs = static_cast<int>(pick(g, 7));
     }
     if (k.graphs) {
         mxArray *cell = emu::makeCell({1, graphCount});
-        for (size_t g = 0; g < graphCount; ++g) emu::setCell(cell, g, graph(c));
+        for (size_t j = 0; j < graphCount; ++j) emu::setCell(cell, j, graph(g));
         k.in.push_back(cell);
     }
     if (chance(c, 5)) k.in[pick(c, k.in.size())] = wrongInput(c);
@@ -357,9 +361,10 @@ void onHang(int) {
 int main(int argc, char **argv) {
     const unsigned long long calls = option(argc, argv, "--calls", "VELQUOR_FUZZ_CALLS", 10000);
     const unsigned long long seed = option(argc, argv, "--seed", "VELQUOR_FUZZ_SEED", 1);
-    std::mt19937_64 engine(seed);
-    Choices c;
+    std::mt19937_64 engine(seed), stateEngine(seed ^ 0x5157A7E5ULL);
+    Choices c, g;
     c.engine = &engine;
+    g.engine = &stateEngine;
     emu::Module module = emu::load(PHOTONSIM_MEX);
     std::map<std::string, unsigned long long> endings;
     unsigned long long failures = 0;
@@ -373,7 +378,7 @@ int main(int argc, char **argv) {
             }
             module = emu::load(PHOTONSIM_MEX);
         }
-        Call k = chance(c, 4) ? generateDetect(c) : generate(c);
+        Call k = chance(c, 4) ? generateDetect(c) : generate(c, g);
         const bool hostFails = chance(c, 3);
         if (hostFails) emu::failOperation("mxCreateDoubleMatrix_730", static_cast<int>(1 + pick(c, 4)), "host out of memory");
         snprintf(hangMessage, sizeof hangMessage, "fuzz_photonsim: call %llu of seed %llu hangs\n", i, seed);
