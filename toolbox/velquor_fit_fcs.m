@@ -239,6 +239,7 @@ function [prof, range] = model_and_range (r, me)
       error ('velquor:velquor_fit_fcs:Experiment', ...
              '%s: ''Experiment'' must be an experiment from velquor_experiment (or S.Experiment)', me);
     end
+    ex = check_experiment (ex, me);
     prof = ex.Profile;
     if (isempty (r.Range) && isstruct (prof) && isfield (prof, 'Kind') && ~ strcmp (prof.Kind, 'custom'))
       T = velquor_theory (ex);
