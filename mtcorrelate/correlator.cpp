@@ -8,20 +8,18 @@
 
 #include <emmintrin.h>
 
-Stream streamFromSortedBins(const double *bins, size_t n) {
-    Stream s;
-    s.bin.reserve(n);
-    s.weight.reserve(n);
+void streamFromSortedBins(const double *bins, size_t n, Stream *s) {
+    s->bin.reserve(s->bin.size() + n);
+    s->weight.reserve(s->weight.size() + n);
     for (size_t i = 0; i < n; ++i) {
         const int64_t b = static_cast<int64_t>(bins[i]);
-        if (!s.bin.empty() && s.bin.back() == b) {
-            s.weight.back() += 1.0;
+        if (!s->bin.empty() && s->bin.back() == b) {
+            s->weight.back() += 1.0;
         } else {
-            s.bin.push_back(b);
-            s.weight.push_back(1.0);
+            s->bin.push_back(b);
+            s->weight.push_back(1.0);
         }
     }
-    return s;
 }
 
 namespace {
@@ -62,24 +60,33 @@ bool gather(const double *counts, size_t first, size_t m, Stream *s) {
 
 }  // namespace
 
+void clearStream(Stream &s) {
+    constexpr size_t kMostKept = size_t{1} << 18;   // bins: 4 MB with their weights
+    if (s.bin.capacity() > kMostKept) s = Stream();
+    s.bin.clear();
+    s.weight.clear();
+}
+
+namespace {
+
+// The lists of streamFromCounts, kept from call to call.
+constexpr int kParts = 4;
+Stream partStreams[kParts];
+
+}  // namespace
+
 bool streamFromCounts(const double *counts, size_t n, Stream *s) {
     // Photon traces are mostly +0.0: blocks of 32 whose bits are all zero
     // are skipped with one test, the others gathered, which keeps dense
     // traces, with a count in every other bin, as fast. The four quarters
     // of the trace are read side by side, each into a list of its own:
-    // memory serves four streams of reads faster than one (a trace of 40
-    // MB from memory, 3.3 against 5.8-7.4 ms in a C++ benchmark).
-    // Room for one bin in 64 up front, growing beyond: room for every bin,
-    // a fresh mapping of twice the trace's size at each call, cost a sparse
-    // trace of 5e6 bins half a millisecond more.
-    constexpr int kParts = 4;
+    // memory serves several streams of reads faster than one (a trace of
+    // 40 MB from memory, 3.3 against 5.8-7.4 ms in a C++ benchmark). The
+    // lists keep their memory for the next call: fresh memory costs a page
+    // fault for every page.
     const size_t quarter = n / kParts & ~size_t{31};
-    const size_t room = std::min(n, n / 64 + 4096);
-    Stream part[kParts];
-    for (Stream &p : part) {
-        p.bin.reserve(room / kParts + 64);
-        p.weight.reserve(room / kParts + 64);
-    }
+    Stream *part = partStreams;
+    for (int k = 0; k < kParts; ++k) clearStream(part[k]);
     bool ok = true;
     for (size_t i = 0; i < quarter; i += 32) {
         for (int k = 0; k < kParts; ++k) {
@@ -93,12 +100,13 @@ bool streamFromCounts(const double *counts, size_t n, Stream *s) {
         if (!allZero<32>(counts + i)) ok &= gather(counts, i, 32, &part[kParts - 1]);
     if (i < n) ok &= gather(counts, i, n - i, &part[kParts - 1]);
     size_t total = 0;
-    for (const Stream &p : part) total += p.bin.size();
+    for (int k = 0; k < kParts; ++k) total += part[k].bin.size();
     s->bin.reserve(s->bin.size() + total);
     s->weight.reserve(s->weight.size() + total);
-    for (const Stream &p : part) {
-        s->bin.insert(s->bin.end(), p.bin.begin(), p.bin.end());
-        s->weight.insert(s->weight.end(), p.weight.begin(), p.weight.end());
+    for (int k = 0; k < kParts; ++k) {
+        s->bin.insert(s->bin.end(), part[k].bin.begin(), part[k].bin.end());
+        s->weight.insert(s->weight.end(), part[k].weight.begin(), part[k].weight.end());
+        clearStream(part[k]);
     }
     return ok;
 }
@@ -115,18 +123,34 @@ Stream slice(const Stream &s, int64_t first, int64_t count) {
 
 namespace {
 
-// Sum of the weights of the bins below `limit`, from the running sums.
-double weightBelow(const Stream &s, const std::vector<double> &running, int64_t limit) {
-    const size_t k = std::lower_bound(s.bin.begin(), s.bin.end(), limit) - s.bin.begin();
-    return k == 0 ? 0.0 : running[k - 1];
+// The running sums of the weights, formed in order from the first bin:
+// run[k] is the sum over the bins below limit - k, for k = 0 .. count-1
+// (limits that lie near the stream's end), and the returned value the
+// sum of every weight. One pass and no array the stream's size: fresh
+// memory costs a page fault for every page.
+double runningBelow(const Stream &s, int64_t limit, int count, double *run) {
+    const size_t n = s.bin.size();
+    const int64_t lowest = limit - count + 1;
+    size_t i = 0;
+    double total = 0.0;
+    for (; i < n && s.bin[i] < lowest; ++i) total += s.weight[i];
+    for (int k = count - 1; k >= 0; --k) {
+        for (; i < n && s.bin[i] < limit - k; ++i) total += s.weight[i];
+        run[k] = total;
+    }
+    for (; i < n; ++i) total += s.weight[i];
+    return total;
 }
 
-// Running sums of the weights, into r (whose memory is reused: fresh
-// large blocks cost a page fault for every page).
-void runningSums(const Stream &s, std::vector<double> &r) {
-    r.resize(s.weight.size());
+// The sums of the weights of the bins below 1 .. count (head[q-1] for q),
+// in order from the first bin.
+void headBelow(const Stream &s, int count, double *head) {
     double total = 0.0;
-    for (size_t i = 0; i < r.size(); ++i) r[i] = total += s.weight[i];
+    size_t i = 0;
+    for (int q = 1; q <= count; ++q) {
+        for (; i < s.bin.size() && s.bin[i] < q; ++i) total += s.weight[i];
+        head[q - 1] = total;
+    }
 }
 
 // Sums over i of x(i) y(i + q) for every q in first .. last (sum[q]), in
@@ -188,22 +212,24 @@ void correlateLevels(Stream &x0, Stream &y0, bool same, int64_t bins, int64_t L,
                      std::vector<LagSums> &out) {
     Stream *x = &x0;
     Stream *y = same ? &x0 : &y0;
-    std::vector<double> rx, ryOwn;
     int64_t width = int64_t{1} << level;
+    // early[k]: the weight of x below bins - first - k; head[q-1]: that of
+    // y below q.
+    double early[33], head[33];
     for (; bins > 0; ++level) {
-        runningSums(*x, rx);
-        if (!same) runningSums(*y, ryOwn);
-        const std::vector<double> &ry = same ? rx : ryOwn;
-        const double totalY = ry.empty() ? 0.0 : ry.back();
         const int64_t first = level == 0 ? 1 : L + 1;
+        const int count = static_cast<int>(2 * L - first + 1);
+        const double totalX = runningBelow(*x, bins - first, count, early);
+        const double totalY = same ? totalX : runningBelow(*y, 0, 0, nullptr);
+        headBelow(*y, static_cast<int>(2 * L), head);
         const std::vector<double> sums = products(*x, *y, first, 2 * L);
         for (int64_t q = first; q <= 2 * L; ++q) {
             if (q * width > maxLag || q >= bins) return;
             LagSums s;
             s.lag = q * width;
             s.products = sums[static_cast<size_t>(q)];
-            s.early = weightBelow(*x, rx, bins - q);
-            s.late = totalY - weightBelow(*y, ry, q);
+            s.early = early[q - first];
+            s.late = totalY - head[q - 1];
             s.pairs = static_cast<double>(bins - q);
             out.push_back(s);
         }
@@ -404,6 +430,11 @@ void laterLevelsDense(double *x, double *y, int64_t bins, int64_t width, int64_t
 
 std::vector<LagSums> correlate(Stream x, Stream y, bool same, int64_t bins, int lagsPerOctave,
                                int64_t maxLag) {
+    return correlateInPlace(x, y, same, bins, lagsPerOctave, maxLag);
+}
+
+std::vector<LagSums> correlateInPlace(Stream &x, Stream &y, bool same, int64_t bins, int lagsPerOctave,
+                                      int64_t maxLag) {
     std::vector<LagSums> out;
     correlateLevels(x, y, same, bins, lagsPerOctave, maxLag, 0, out);
     return out;

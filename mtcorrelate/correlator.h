@@ -25,11 +25,15 @@ struct LagSums {
     double pairs;
 };
 
-// Merges equal bins of an ascending list of bin indices into a stream.
-Stream streamFromSortedBins(const double *bins, size_t n);
-// The nonzero elements of a count trace as a stream; false, with the
-// stream incomplete, at the first count that is negative or not finite.
+// Merges equal bins of an ascending list of bin indices into a stream
+// (appended to s).
+void streamFromSortedBins(const double *bins, size_t n, Stream *s);
+// The nonzero elements of a count trace appended to a stream; false, with
+// the stream incomplete, at the first count that is negative or not finite.
 bool streamFromCounts(const double *counts, size_t n, Stream *s);
+// Empties a stream, keeping its memory for the next use unless it is
+// large (fresh memory costs a page fault for every page).
+void clearStream(Stream &s);
 // The bins first .. first+count-1 of a stream, renumbered from zero.
 Stream slice(const Stream &s, int64_t first, int64_t count);
 
@@ -41,6 +45,10 @@ Stream slice(const Stream &s, int64_t first, int64_t count);
 // their own memory: a caller done with its streams moves them in.
 std::vector<LagSums> correlate(Stream x, Stream y, bool same, int64_t bins, int lagsPerOctave,
                                int64_t maxLag);
+// The same on the caller's streams, summed in place (they hold a later
+// level afterwards): their memory may serve the next call.
+std::vector<LagSums> correlateInPlace(Stream &x, Stream &y, bool same, int64_t bins, int lagsPerOctave,
+                                      int64_t maxLag);
 
 // The same for count traces read in place, for traces with counts in many
 // bins (x == y for the autocorrelation); same result as correlate() on

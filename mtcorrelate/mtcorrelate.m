@@ -4,6 +4,7 @@
 %   R = mtcorrelate (I, J, L, MAXLAG, M)
 %   [R, GP] = mtcorrelate (X, Y, L, MAXLAG, [], K)
 %   [R, GP] = mtcorrelate (I, J, L, MAXLAG, M, K)
+%   [TAU, G, SE, GS] = mtcorrelate (X, Y, OPTIONS)
 %
 %   With M absent or empty, X and Y are count traces of equal length (real
 %   double vectors of finite nonnegative counts; Y = [] correlates X with
@@ -24,8 +25,11 @@
 %   floor(bins/K) bins, correlated on their own with lags up to the
 %   piece's length less one; NaN where a piece has no such lag.
 %
-%   velquor_correlate reads and checks its options and calls this with
-%   plain numbers: use that function.
+%   With a cell OPTIONS of name-value pairs, this is the call of
+%   velquor_correlate (which passes its options on as they were given):
+%   the options are read and checked here, in velquor_correlate's words and
+%   under its identifiers (velquor:velquor_correlate:*), and the outputs
+%   are velquor_correlate's. Use that function.
 %
 %   Messages:
 %     "Invalid number of inputs."

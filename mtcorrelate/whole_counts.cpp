@@ -19,10 +19,15 @@ constexpr int kMostCount = 2047;
 constexpr int64_t kChunk = 2048;
 // Counts a level may hold for its products in 8-bit pairs (AVX2).
 constexpr int kMostByte = 31;
+// How a level's products are formed: 16-bit pairs (PMADDWD), 8-bit pairs
+// (VPMADDUBSW, AVX2), 8-bit dot products (VPDPBUSD, AVX-512 VNNI).
+constexpr int kWordPairs = 0, kBytePairs = 1, kByteDots = 2;
 // Zeros after a level's bins: the last vectors of bins, rounded up to 32,
 // and their partners up to 2L = 32 bins and one vector on read zeros,
 // which add nothing.
 constexpr int64_t kPad = 128;
+// How far ahead of the conversion its doubles are asked for: 8 KB.
+constexpr int64_t kAhead = 1024;
 
 // Whether the processor and the system run AVX2 (the system must save the
 // wide registers): checked once, by the compiler's own CPUID probe.
@@ -30,6 +35,17 @@ bool processorHasAvx2() {
     static const bool has = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+// Whether the processor and the system run the 512-bit byte dot products
+// (AVX-512 VNNI, with the 256-bit form of AVX-512 VL).
+bool processorHasAvx512Vnni() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0 &&
+               __builtin_cpu_supports("avx512vnni") != 0;
     }();
     return has;
 }
@@ -91,6 +107,47 @@ struct Lanes {
 }  // namespace
 
 #pragma GCC push_options
+#pragma GCC target("avx512f,avx512vl,avx512vnni")
+namespace {
+namespace avx2 {
+
+// The products of byteProducts (below) with the byte dot product of
+// AVX-512 VNNI, which multiplies 4 pairs of bytes and adds them into each
+// 32-bit lane in one instruction, 64 bytes at a time: xs the chunk's m
+// counts (m a multiple of 32), yb their partners.
+void dotProducts(const int8_t *xs, const int8_t *yb, int64_t m, int64_t first, int count, int64_t *products) {
+    for (int g = 0; g < count; g += 8) {
+        __m512i acc[8];
+        for (int j = 0; j < 8; ++j) acc[j] = _mm512_setzero_si512();
+        const int8_t *later = yb + first + g;
+        int64_t u = 0;
+        for (; u + 64 <= m; u += 64) {
+            const __m512i v = _mm512_loadu_si512(xs + u);
+            for (int j = 0; j < 8; ++j) acc[j] = _mm512_dpbusd_epi32(acc[j], v, _mm512_loadu_si512(later + u + j));
+        }
+        __m256i rest[8];
+        for (int j = 0; j < 8; ++j) rest[j] = _mm256_setzero_si256();
+        if (u < m) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(xs + u));
+            for (int j = 0; j < 8; ++j)
+                rest[j] = _mm256_dpbusd_epi32(rest[j], v, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(later + u + j)));
+        }
+        for (int j = 0; j < 8; ++j) {
+            alignas(64) int32_t lane[24];
+            _mm512_store_si512(lane, acc[j]);
+            _mm256_store_si256(reinterpret_cast<__m256i *>(lane + 16), rest[j]);
+            int64_t sum = 0;
+            for (int k = 0; k < 24; ++k) sum += lane[k];
+            products[g + j] += sum;
+        }
+    }
+}
+
+}  // namespace avx2
+}  // namespace
+#pragma GCC pop_options
+
+#pragma GCC push_options
 #pragma GCC target("avx2")
 namespace {
 namespace avx2 {
@@ -135,7 +192,8 @@ struct Lanes {
     // chunkProducts() for counts of at most kMostByte, in 8-bit pairs
     // (VPMADDUBSW, 32 a vector): the chunk and its partners packed to
     // bytes first, the 16-bit sums widened every 16 vectors, before they
-    // could overflow (16 * 2 * 31^2 < 2^15).
+    // could overflow (16 * 2 * 31^2 < 2^15). With Dots, in dot products.
+    template <bool Dots>
     static void byteProducts(const int16_t *a, const int16_t *b, int64_t c, int64_t stop, int64_t first,
                              int count, int64_t *products) {
         // The partners reach 2L = 32 bins past the chunk's last vector.
@@ -146,6 +204,10 @@ struct Lanes {
         if (a != b) {
             for (int64_t t = 0; t < m; t += 32) store8(xa + t, bytes(a + c + t));
             xs = xa;
+        }
+        if constexpr (Dots) {
+            dotProducts(xs, yb, m, first, count, products);
+            return;
         }
         const V ones16 = ones();
         for (int g = 0; g < count; g += 8) {
@@ -197,12 +259,13 @@ Counts16 counts16(int64_t n) {
 }  // namespace
 
 bool correlateWholeCounts(const double *x, const double *y, int64_t bins, int64_t L, int64_t maxLag,
-                          std::vector<LagSums> &out, WholeRest *rest, bool wide) {
+                          std::vector<LagSums> &out, WholeRest *rest, int widest) {
     rest->bins = 0;
     // The sums stay exact in doubles as well: bins * 2047^2 < 2^53.
     if (bins < 2 || bins >= (int64_t{1} << 31)) return false;
     const bool same = x == y;
-    wide = wide && processorHasAvx2();
+    const bool wide = widest >= 256 && processorHasAvx2();
+    const bool dots = wide && widest >= 512 && processorHasAvx512Vnni();
     Counts16 xs = counts16(bins), ys = same ? Counts16() : counts16(bins);
     int16_t *a = xs.bins;
     int16_t *b = same ? a : ys.bins;
@@ -226,9 +289,10 @@ bool correlateWholeCounts(const double *x, const double *y, int64_t bins, int64_
         const bool next = 2 * L * width <= maxLag && 2 * L < n;
         int64_t totalA, totalB;
         int most = 0;
-        const auto level = bytes ? avx2::wholeLevel<true>
-                           : wide ? avx2::wholeLevel<false>
-                                  : sse2::wholeLevel<false>;
+        const auto level = bytes && dots ? avx2::wholeLevel<kByteDots>
+                           : bytes       ? avx2::wholeLevel<kBytePairs>
+                           : wide        ? avx2::wholeLevel<kWordPairs>
+                                         : sse2::wholeLevel<kWordPairs>;
         level(a, b, n, first, count, products, &totalA, &totalB, next, &most);
         int64_t early = totalA, late = totalB;
         for (int64_t q = 1; q < first && q <= edge; ++q) {

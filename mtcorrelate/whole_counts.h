@@ -20,9 +20,10 @@ struct WholeRest {
 // of 0 .. 2047, appended to out; false (out untouched) for any other trace.
 // Once a level's sums no longer fit in 16 bits, *rest holds that level for
 // the pass in doubles (rest->bins 0 if every row is done).
-// wide = false keeps to SSE2 even where the processor has AVX2 (the tests
-// compare the two).
+// widest is the widest vectors used, in bits: 128 keeps to SSE2, 256 to
+// AVX2, 512 also takes AVX-512's byte dot products, each where the
+// processor has them (the tests compare them).
 bool correlateWholeCounts(const double *x, const double *y, int64_t bins, int64_t L, int64_t maxLag,
-                          std::vector<LagSums> &out, WholeRest *rest, bool wide = true);
+                          std::vector<LagSums> &out, WholeRest *rest, int widest = 512);
 
 #endif

@@ -60,7 +60,9 @@ EXPECTED = {
                                     "mxCreateNumericArray_730"},
         "libmex.dll": SAMPLING_MEX,
     },
-    # The correlator takes no random numbers: no sampling library.
+    # The correlator takes no random numbers: no sampling library. It reads
+    # velquor_correlate's options (a cell of pairs, or a struct) and traces
+    # of any numeric class itself.
     "mtcorrelate": {
         "file_version": (1, 0, 0, 1),
         "strings": dict(COMMON_STRINGS,
@@ -68,7 +70,10 @@ EXPECTED = {
                         FileVersion="1.0.0.1", InternalName="mtcorrelate"),
         "libmx.dll": {"mxIsDouble", "mxIsComplex", "mxIsSparse", "mxGetNumberOfDimensions_730",
                       "mxGetM", "mxGetN", "mxGetNumberOfElements", "mxGetData",
-                      "mxCreateDoubleMatrix_730"},
+                      "mxCreateDoubleMatrix_730", "mxIsCell", "mxGetCell_730", "mxIsChar",
+                      "mxArrayToString", "mxFree", "mxIsStruct", "mxGetNumberOfFields",
+                      "mxGetFieldNameByNumber", "mxGetFieldByNumber_730", "mxIsNumeric",
+                      "mxIsLogical", "mxGetScalar", "mxGetClassID"},
         "libmex.dll": {"mexErrMsgIdAndTxt"},
     },
     # The native engine: its own generator, threads and working memory

@@ -50,10 +50,11 @@
 % last photon's bin.
 % @end table
 %
-% The sums run in the MEX-function @code{mtcorrelate}, pieces included, in
-% one pass over the trace: a sparse trace (and photon times) over its
-% occupied bins only, so that the cost follows the photons, a dense one bin
-% by bin.
+% The options are read, and the sums run, in the MEX-function
+% @code{mtcorrelate}, pieces included, in one pass over the trace: a
+% sparse trace (and photon times) over its occupied bins only, so that the
+% cost follows the photons, a dense one bin by bin.  Option names match in
+% any case; a struct may stand for name-value pairs.
 %
 % @example
 % x = double (poisdraw (single (0.2 * ones (1e5, 1))));   % uncorrelated: G near 0
@@ -64,152 +65,26 @@
 % @end deftypefn
 
 function [tau, G, se, Gs] = velquor_correlate (x, y, varargin)
-  me = 'velquor_correlate';
   if (nargin < 2)
-    error ('velquor:velquor_correlate:nargin', '%s: expected X, Y and options (Y = [] for the autocorrelation)', me);
+    error ('velquor:velquor_correlate:nargin', ...
+           'velquor_correlate: expected X, Y and options (Y = [] for the autocorrelation)');
   end
-  % The options are read and checked here alone; the MEX-function gets
-  % plain numbers. Every builtin and function call costs microseconds, the
-  % sum of them most of a call on a short trace: the defaults are made once,
-  % the usual options pass one plain test, and the worded checks
-  % (validateattributes, about 0.1 ms) run only where it fails.
-  persistent defaults;
-  if (isempty (defaults))
-    defaults = struct ('BinTime', [], 'Timestamps', false, 'LagsPerOctave', 8, ...
-                       'MaxLag', [], 'Segments', 10, 'Duration', []);
-  end
-  r = parse_options (me, defaults, varargin);
-  dt = r.BinTime;
-  ts = r.Timestamps;
-  L = r.LagsPerOctave;
-  K = r.Segments;
-  if (~ (isa (dt, 'double') && isscalar (dt) && isreal (dt) && dt > 0 && dt < Inf ...
-         && (islogical (ts) || (isa (ts, 'double') && isreal (ts))) && isscalar (ts) && ~ isnan (ts) ...
-         && isa (L, 'double') && isscalar (L) && (L == 8 || L == 16) ...
-         && isa (K, 'double') && isscalar (K) && isreal (K) && K >= 1 && K < Inf && K == fix (K)))
-    check_options (r, me);
-    dt = double (dt);
-    L = double (L);
-    K = double (K);
-  end
-  ts = logical (ts);
-  % An empty numeric Y (of any shape) asks for the autocorrelation.
-  cross = ~ isempty (y);
-  if (~ cross && ~ (isnumeric (y) || islogical (y)))
-    require (y, 'y', {'numeric', 'logical'}, {}, me);
-  end
-  x = trace_of (x, 'x', ts, me);
-  if (cross)
-    y = trace_of (y, 'y', ts, me);
-  else
-    y = [];
-  end
-  if (ts)
-    % (k-1) dt < t <= k dt lies in bin k, index k-1 counted from zero.
-    x = max (ceil (x / dt) - 1, 0);
-    y = max (ceil (y / dt) - 1, 0);
-    last = max ([x; y; -1]) + 1;
-    if (isempty (r.Duration))
-      bins = last;
-    else
-      if (~ positive_scalar (r.Duration))
-        require (r.Duration, 'Duration', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
-      end
-      bins = round (double (r.Duration) / dt);
-      if (bins < last)
-        error ('velquor:velquor_correlate:Duration', '%s: photons lie beyond ''Duration''', me);
-      end
-    end
-    M = bins;
-  else
-    bins = numel (x);
-    if (cross && numel (y) ~= bins)
-      error ('velquor:velquor_correlate:y', '%s: X and Y must have the same length', me);
-    end
-    M = [];
-  end
-  if (bins < 2)
-    error ('velquor:velquor_correlate:x', '%s: the trace must span at least two bins', me);
-  end
-  if (isempty (r.MaxLag))
-    maxlag = max (1, floor (bins / 20));
-  else
-    if (~ (isnumeric (r.MaxLag) && isreal (r.MaxLag) && isscalar (r.MaxLag) && r.MaxLag > 0))
-      require (r.MaxLag, 'MaxLag', {'numeric'}, {'real', 'scalar', 'positive'}, me);
-    end
-    maxlag = max (1, min (floor (double (r.MaxLag) / dt + 1e-9), bins - 1));
-  end
-
-  % The MEX-function forms G from its sums.
-  pieces = nargout > 2 && (isargout (3) || isargout (4));
+  % The options are read and checked in the MEX-function alone, with the
+  % trace, in one call: an Octave-language reading cost a tenth of a
+  % millisecond a call, a fifth of a dense trace's correlation. The
+  % standard errors are formed only where they are asked for. Octave puts
+  % the MEX-function's name before its messages, which are this one's.
   try
-    if (pieces)
-      [R, Gs] = mtcorrelate (x, y, L, maxlag, M, K);
+    if (nargout > 2 && (isargout (3) || isargout (4)))
+      [tau, G, se, Gs] = mtcorrelate (x, y, varargin);
     else
-      R = mtcorrelate (x, y, L, maxlag, M);
+      [tau, G] = mtcorrelate (x, y, varargin);
     end
   catch err
-    if (strcmp (err.identifier, 'velquor:mtcorrelate:data'))
-      error ('velquor:velquor_correlate:x', '%s: X and Y must hold finite nonnegative counts', me);
+    if (strncmp (err.message, 'mtcorrelate: ', 13))
+      err = struct ('message', err.message(14:end), 'identifier', err.identifier);
     end
     rethrow (err);
-  end
-  tau = R(:, 1) * dt;
-  G = R(:, 6);
-  if (pieces)
-    % The standard error of the mean of the pieces' G, over the pieces
-    % long enough for the lag.
-    held = isfinite (Gs);
-    n = sum (held, 2);
-    Z = Gs;
-    Z(~ held) = 0;
-    d = (Z - sum (Z, 2) ./ n) .^ 2;
-    d(~ held) = 0;
-    se = sqrt (sum (d, 2) ./ (n - 1) ./ n);
-    se(n < 2) = NaN;
-  end
-end
-
-function ok = positive_scalar (v)
-  ok = isnumeric (v) && isreal (v) && isscalar (v) && v > 0 && isfinite (v);
-end
-
-function check_options (r, me)
-  % The worded check of each option where the plain test in
-  % velquor_correlate failed; other numeric classes pass here.
-  if (isempty (r.BinTime))
-    error ('velquor:velquor_correlate:BinTime', '%s: ''BinTime'' is required', me);
-  end
-  if (~ positive_scalar (r.BinTime))
-    require (r.BinTime, 'BinTime', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);
-  end
-  ts = r.Timestamps;
-  if (~ ((islogical (ts) || (isnumeric (ts) && isreal (ts))) && isscalar (ts) && ~ isnan (ts)))
-    require (ts, 'Timestamps', {'logical', 'numeric'}, {'scalar', 'real', 'nonnan'}, me);
-  end
-  if (~ (isnumeric (r.LagsPerOctave) && isscalar (r.LagsPerOctave) && any (r.LagsPerOctave == [8 16])))
-    error ('velquor:velquor_correlate:LagsPerOctave', '%s: ''LagsPerOctave'' must be 8 or 16', me);
-  end
-  if (~ (positive_scalar (r.Segments) && r.Segments == fix (r.Segments)))
-    require (r.Segments, 'Segments', {'numeric'}, {'real', 'scalar', 'integer', '>=', 1}, me);
-  end
-end
-
-function v = trace_of (v, name, timestamps, me)
-  % X or Y as a column of doubles. Counts are checked for finite
-  % nonnegative values in the MEX-function's own pass over them; times
-  % here, and for their order.
-  if (timestamps || ~ ((isnumeric (v) || islogical (v)) && isreal (v) && isvector (v)))
-    if (timestamps)
-      checks = {'real', 'vector', 'finite', 'nonnegative'};
-    else
-      checks = {'real', 'vector'};
-    end
-    require (v, name, {'numeric', 'logical'}, checks, me);
-  end
-  v = double (v(:));
-  if (timestamps && any (diff (v) < 0))
-    error ('velquor:velquor_correlate:Timestamps', '%s: timestamps must be sorted', me);
   end
 end
 
@@ -345,7 +220,8 @@ end
 %! x = double (poisdraw (single (2 * rand (5000, 1))));
 %! [tau, G] = velquor_correlate (x, [], 'BinTime', 1, 'MaxLag', 300);
 %! for opts = {{'bintime', single(1), 'MAXLAG', int16(300)}, {'BinTime', 1, 'MaxLag', 5, 'MaxLag', 300}, ...
-%!             {'BinTime', 1, 'MaxLag', 300, 'Timestamps', 0, 'LagsPerOctave', int8(8), 'Segments', single(3)}}
+%!             {'BinTime', 1, 'MaxLag', 300, 'Timestamps', 0, 'LagsPerOctave', int8(8), 'Segments', single(3)}, ...
+%!             {struct('BinTime', 1, 'MaxLag', 300)}}
 %!   [tau2, G2] = velquor_correlate (x, [], opts{1}{:});
 %!   assert (isa (tau2, 'double') && isequal (tau2, tau) && isequal (G2, G));
 %! end
@@ -361,3 +237,5 @@ end
 %!error <sorted> velquor_correlate ([3 1 2], [], 'BinTime', 1, 'Timestamps', true)
 %!error <beyond> velquor_correlate ([1 2 30], [], 'BinTime', 1, 'Timestamps', true, 'Duration', 10)
 %!error id=velquor:velquor_correlate:options velquor_correlate (1:10, [], 'BinTime', 1, 'Bogus', 1)
+%!error <^velquor_correlate: 'LagsPerOctave' must be 8 or 16> velquor_correlate (1:10, [], 'BinTime', 1, 'LagsPerOctave', 9)
+%!error id=velquor:velquor_correlate:options velquor_correlate (1:10, [], 8, 5)

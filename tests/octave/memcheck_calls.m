@@ -56,6 +56,12 @@ function valid_calls ()
   [R, G] = mtcorrelate ([0; 3; 3; 90], [1; 2], 8, 50, 100, 3);
   assert (size (G), [rows(R), 3]);
   assert (size (mtcorrelate (zeros (3, 1), [], 8, 5)), [2 6]);
+  % velquor_correlate's call: options in a cell, counts of another class,
+  % photon times, the standard errors.
+  [tau, G, se, Gs] = mtcorrelate (single (x), x, {'BinTime', 1, 'maxlag', 200, 'Segments', 4});
+  assert (size (Gs), [rows(tau), 4]);
+  [tau, G] = mtcorrelate ([0.5; 3; 3; 90], [], {struct('BinTime', 1, 'Timestamps', true), 'Duration', 100});
+  assert (size (G), size (tau));
 end
 
 function invalid_calls ()
@@ -82,6 +88,11 @@ function invalid_calls ()
   expect_error (@() mtcorrelate ([1 NaN 2 zeros(1, 40)], [], 8, 1), 'Finite nonnegative counts expected.');
   expect_error (@() mtcorrelate ([3 1], [], 8, 1, 5), ...
                 'Ascending whole bin indices below the number of bins expected.');
+  expect_error (@() mtcorrelate (1:9, [], {'BinTime', 1, 'Bogus'}), ...
+                'velquor_correlate: option ''Bogus'' has no value (expected name-value pairs with the names BinTime, Timestamps, LagsPerOctave, MaxLag, Segments, Duration)');
+  expect_error (@() mtcorrelate ([3 1], [], {'BinTime', 1, 'Timestamps', 1}), 'velquor_correlate: timestamps must be sorted');
+  expect_error (@() mtcorrelate (int8 ([1 -1 2]), [], {'BinTime', 1}), ...
+                'velquor_correlate: X and Y must hold finite nonnegative counts');
 end
 
 function shadowed_calls (r)

@@ -137,9 +137,9 @@ TEST(Correlator, WholeCountsAgreeWithThePhotonWalkBitForBit) {
     // level's sums outgrow 16 bits and go on in doubles) and 2048 (doubles
     // throughout), drawn or the largest in every bin (the sums held in
     // narrow lanes at their fullest); one fraction or one bad count in a
-    // late chunk. Over several chunks and awkward lengths, with AVX2 where
-    // the processor has it and with SSE2 alone, against the
-    // photon-by-photon way.
+    // late chunk. Over several chunks and awkward lengths, with AVX-512
+    // and AVX2 where the processor has them and with SSE2 alone, against
+    // the photon-by-photon way.
     std::mt19937 g(5);
     for (int most : {1, 31, 32, 2047, 2048}) {
         for (size_t n : {5, 2047, 6151}) {
@@ -172,20 +172,24 @@ TEST(Correlator, WholeCountsAgreeWithThePhotonWalkBitForBit) {
                             ASSERT_TRUE(valid);
                             const auto sparse = correlate(streamOf(x), streamOf(same ? x : y), same, bins, L, maxLag);
                             expectSame(dense, sparse, true);
-                            std::vector<LagSums> narrow;
-                            WholeRest rest;
-                            const bool whole = correlateWholeCounts(x.data(), yv, bins, L, maxLag, narrow, &rest, false);
-                            EXPECT_EQ(whole, most <= 2047 && !(late == 1 && n > 5000));
-                            if (!whole) continue;
-                            // In SSE2 alone, the rows up to where doubles take over.
-                            ASSERT_LE(narrow.size(), sparse.size());
-                            expectSame(narrow, std::vector<LagSums>(sparse.begin(), sparse.begin() + narrow.size()),
-                                       true);
-                            if (rest.bins == 0) {
-                                EXPECT_EQ(narrow.size(), sparse.size());
-                            }
-                            if (most == 2047 && maxLag == bins && n > 2000) {
-                                EXPECT_GT(rest.bins, 0);
+                            // In SSE2 alone and in AVX2 without AVX-512 (where the
+                            // processor has them), the rows up to where doubles take over.
+                            for (int widest : {128, 256}) {
+                                std::vector<LagSums> narrow;
+                                WholeRest rest;
+                                const bool whole =
+                                    correlateWholeCounts(x.data(), yv, bins, L, maxLag, narrow, &rest, widest);
+                                EXPECT_EQ(whole, most <= 2047 && !(late == 1 && n > 5000));
+                                if (!whole) continue;
+                                ASSERT_LE(narrow.size(), sparse.size());
+                                expectSame(narrow,
+                                           std::vector<LagSums>(sparse.begin(), sparse.begin() + narrow.size()), true);
+                                if (rest.bins == 0) {
+                                    EXPECT_EQ(narrow.size(), sparse.size());
+                                }
+                                if (most == 2047 && maxLag == bins && n > 2000) {
+                                    EXPECT_GT(rest.bins, 0);
+                                }
                             }
                         }
                     }
@@ -197,7 +201,8 @@ TEST(Correlator, WholeCountsAgreeWithThePhotonWalkBitForBit) {
 
 TEST(Correlator, PhotonBinsMakeTheStreamOfTheirTrace) {
     const double bins[] = {0, 0, 3, 7, 7, 7, 40};
-    const Stream s = streamFromSortedBins(bins, 7);
+    Stream s;
+    streamFromSortedBins(bins, 7, &s);
     EXPECT_EQ(s.bin, (std::vector<int64_t>{0, 3, 7, 40}));
     EXPECT_EQ(s.weight, (std::vector<double>{2, 1, 3, 1}));
     const Stream piece = slice(s, 3, 5);   // bins 3 .. 7
@@ -416,6 +421,137 @@ TEST_F(Gateway, HostOutOfMemoryAtTheSecondOutputLeavesNothing) {
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(r.error, "Out of memory.");
     EXPECT_EQ(emu::hostArrayCount(), 0u);
+}
+
+// ---- velquor_correlate's call: options in a cell -------------------------
+
+// A cell of the test's arrays: velquor_correlate's options as given.
+mxArray *options(const std::vector<mxArray *> &pairs) {
+    mxArray *c = emu::makeCell({1, pairs.size()});
+    for (size_t i = 0; i < pairs.size(); ++i) emu::setCell(c, i, pairs[i]);
+    return c;
+}
+
+TEST_F(Gateway, OptionsGiveTauGAndTheErrorsOfThePieces) {
+    // Against the sums' table of the same trace: tau in seconds, G, and
+    // the standard error of the 7 pieces' G (which the call also returns);
+    // names in any case, a repeated name's last value, other classes.
+    std::mt19937 g(5);
+    const std::vector<double> x = trace(2003, 0.3, g);
+    const emu::CallResult sums =
+        ok(2, {doubles(x), none(), emu::makeDouble(8), emu::makeDouble(40), none(), emu::makeDouble(7)});
+    const std::vector<double> R = valuesOf(sums.outputs[0]), Gp = valuesOf(sums.outputs[1]);
+    const size_t rows = emu::dimensions(sums.outputs[0])[0];
+    const emu::CallResult r =
+        ok(4, {doubles(x), none(),
+               options({emu::makeString("binTIME"), emu::makeDouble(0.5), emu::makeString("MaxLag"),
+                        emu::makeDouble(3), emu::makeString("maxlag"), emu::makeSingle(20.0f),
+                        emu::makeString("Segments"), emu::makeDouble(7)})});
+    ASSERT_EQ(emu::dimensions(r.outputs[0]), (std::vector<size_t>{rows, 1}));
+    ASSERT_EQ(emu::dimensions(r.outputs[3]), (std::vector<size_t>{rows, 7}));
+    const std::vector<double> tau = valuesOf(r.outputs[0]), G = valuesOf(r.outputs[1]),
+                              se = valuesOf(r.outputs[2]);
+    EXPECT_EQ(valuesOf(r.outputs[3]), Gp);
+    for (size_t i = 0; i < rows; ++i) {
+        EXPECT_EQ(tau[i], R[i] * 0.5);
+        EXPECT_EQ(G[i], R[i + 5 * rows]);
+        double mean = 0, squares = 0;
+        int held = 0;
+        for (size_t k = 0; k < 7; ++k) {
+            if (std::isnan(Gp[i + k * rows])) continue;
+            mean += Gp[i + k * rows];
+            ++held;
+        }
+        mean /= held;
+        for (size_t k = 0; k < 7; ++k)
+            if (!std::isnan(Gp[i + k * rows])) squares += std::pow(Gp[i + k * rows] - mean, 2);
+        if (held < 2) {
+            EXPECT_TRUE(std::isnan(se[i])) << "row " << i;
+        } else {
+            EXPECT_NEAR(se[i], std::sqrt(squares / (held - 1) / held), 1e-15) << "row " << i;
+        }
+    }
+}
+
+TEST_F(Gateway, PhotonTimesGiveTheCorrelationOfTheirBins) {
+    // A photon at t lies in the bin (k-1) dt < t <= k dt, one on an edge in
+    // the earlier bin; the trace ends with the last photon's bin, or with
+    // 'Duration'.
+    const double dt = 0.25;
+    const std::vector<double> t = {0.0, 0.1, 0.25, 0.3, 1.0, 1.0, 4.9, 10.25, 10.3};
+    std::vector<double> bins;
+    for (double v : t) bins.push_back(std::max(std::ceil(v / dt) - 1, 0.0));
+    for (double duration : {0.0, 12.5}) {
+        std::vector<mxArray *> o = {emu::makeString("Timestamps"), emu::makeDouble(1), emu::makeString("BinTime"),
+                                    emu::makeDouble(dt), emu::makeString("MaxLag"), emu::makeDouble(100)};
+        if (duration > 0) {
+            o.push_back(emu::makeString("Duration"));
+            o.push_back(emu::makeDouble(duration));
+        }
+        const double M = duration > 0 ? duration / dt : bins.back() + 1;
+        const emu::CallResult want =
+            ok(1, {doubles(bins), none(), emu::makeDouble(8), emu::makeDouble(M - 1), emu::makeDouble(M)});
+        const emu::CallResult got = ok(2, {doubles(t), none(), options(o)});
+        const std::vector<double> R = valuesOf(want.outputs[0]), G = valuesOf(got.outputs[1]);
+        const size_t rows = emu::dimensions(want.outputs[0])[0];
+        ASSERT_EQ(G.size(), rows);
+        for (size_t i = 0; i < rows; ++i) {
+            const double w = R[i + 5 * rows];
+            EXPECT_TRUE(G[i] == w || (std::isnan(G[i]) && std::isnan(w))) << duration << " row " << i;
+        }
+    }
+}
+
+TEST_F(Gateway, BadOptionsFailInVelquorCorrelatesWordsAndLeaveNothing) {
+    struct Case {
+        const char *what, *id, *text;
+        std::vector<mxArray *> inputs;
+    };
+    const std::vector<double> counts = {1, 0, 2, 0, 0, 3};
+    auto cell = [](std::vector<mxArray *> pairs) { return options(pairs); };
+    auto name = [](const char *n) { return emu::makeString(n); };
+    auto num = [](double v) { return emu::makeDouble(v); };
+    const std::vector<Case> cases = {
+        {"no BinTime", "velquor:velquor_correlate:BinTime", "'BinTime' is required", {doubles(counts), none(), cell({})}},
+        {"an unknown name", "velquor:velquor_correlate:options", "'Bogus' is not a valid parameter",
+         {doubles(counts), none(), cell({name("BinTime"), num(1), name("Bogus"), num(1)})}},
+        {"a name without value", "velquor:velquor_correlate:options", "has no value",
+         {doubles(counts), none(), cell({name("BinTime")})}},
+        {"a number for a name", "velquor:velquor_correlate:options", "must be text",
+         {doubles(counts), none(), cell({num(8), num(1)})}},
+        {"BinTime 0", "velquor:velquor_correlate:BinTime", "must be positive",
+         {doubles(counts), none(), cell({name("BinTime"), num(0)})}},
+        {"4 lags per octave", "velquor:velquor_correlate:LagsPerOctave", "must be 8 or 16",
+         {doubles(counts), none(), cell({name("BinTime"), num(1), name("LagsPerOctave"), num(4)})}},
+        {"half a piece", "velquor:velquor_correlate:Segments", "Segments must be",
+         {doubles(counts), none(), cell({name("BinTime"), num(1), name("Segments"), num(2.5)})}},
+        {"MaxLag NaN", "velquor:velquor_correlate:MaxLag", "must be positive",
+         {doubles(counts), none(), cell({name("BinTime"), num(1), name("MaxLag"), num(std::nan(""))})}},
+        {"text counts", "velquor:velquor_correlate:x", "must be numeric or logical",
+         {name("counts"), none(), cell({name("BinTime"), num(1)})}},
+        {"a matrix", "velquor:velquor_correlate:x", "must be a vector",
+         {doubles(counts, {3, 2}), none(), cell({name("BinTime"), num(1)})}},
+        {"lengths differ", "velquor:velquor_correlate:y", "same length",
+         {doubles(counts), doubles({1, 2}), cell({name("BinTime"), num(1)})}},
+        {"one bin", "velquor:velquor_correlate:x", "at least two bins", {doubles({1}), none(), cell({name("BinTime"), num(1)})}},
+        {"a negative count", "velquor:velquor_correlate:x", "finite nonnegative counts",
+         {doubles({1, -1, 2}), none(), cell({name("BinTime"), num(1)})}},
+        {"unsorted times", "velquor:velquor_correlate:Timestamps", "must be sorted",
+         {doubles({3, 1}), none(), cell({name("BinTime"), num(1), name("Timestamps"), num(1)})}},
+        {"a negative time", "velquor:velquor_correlate:y", "must be nonnegative",
+         {doubles({1, 2}), doubles({-1, 2}), cell({name("BinTime"), num(1), name("Timestamps"), num(1)})}},
+        {"photons beyond Duration", "velquor:velquor_correlate:Duration", "beyond 'Duration'",
+         {doubles({1, 30}), none(),
+          cell({name("BinTime"), num(1), name("Timestamps"), num(1), name("Duration"), num(10)})}},
+    };
+    for (const Case &c : cases) {
+        const emu::CallResult r = call(2, c.inputs);
+        EXPECT_TRUE(r.failed) << c.what;
+        EXPECT_EQ(r.errorId, c.id) << c.what << ": " << r.error;
+        EXPECT_NE(r.error.find(c.text), std::string::npos) << c.what << ": " << r.error;
+        EXPECT_EQ(r.error.rfind("velquor_correlate: ", 0), 0u) << c.what << ": " << r.error;
+        EXPECT_EQ(emu::hostArrayCount(), 0u) << c.what;
+    }
 }
 
 }  // namespace
