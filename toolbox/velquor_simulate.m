@@ -304,7 +304,8 @@ function [counts, times, who] = molecules (ex, lit, opt, work, show, steps)
   end
   if (n <= 1)
     if (show)
-      progress_bar (steps);
+      % A background alone walks nothing: its bar counts the steps drawn.
+      progress_bar (max (steps, ex.Steps * (steps == 0)));
       % An error is caught and said; an interrupt is not caught, and the
       % cleanup says it.
       stopped = onCleanup (@() progress_bar ('interrupted'));
@@ -616,6 +617,16 @@ end
 %!               'catch err, disp (err.identifier); end']);
 %! assert (! isempty (regexp (text, '\] +\d+%  failed after \d+ s\s+velquor:test:late')), text);
 %! assert (isempty (strfind (text, 'done')));
+%!test
+%! % A background alone: the bar counts its steps, and says "done" once, at
+%! % the end (of no walk, it stood at 100% "done" from its first piece).
+%! quiet = velquor_species ('D', 100, 'Count', 1, 'Brightness', 0);
+%! bg = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 600, ...
+%!                          'BinSteps', 1000, 'Profile', ex.Profile, 'Species', quiet, 'Background', 1e3);
+%! text = evalc ('velquor_simulate (bg, ''Seed'', 1, ''Progress'', true, ''Output'', ''counts'');');
+%! assert (numel (strfind (text, 'done')) == 1, 'the bar: %s', text);
+%! assert (! isempty (regexp (text, '\[#+\] 100%  done in \d+ s\s*$')), 'the bar: %s', text);
+%! assert (isempty (strfind (text, 'NaN')), 'the bar: %s', text);
 %!test
 %! % Bad arguments: a velquor: identifier naming the option, and the
 %! % generators, their pools in dyewalk and the path as they were: the
