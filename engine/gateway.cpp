@@ -10,6 +10,7 @@
 // that a failing host call (which leaves the call at once) loses nothing.
 #include <math.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <algorithm>
 #include <atomic>
@@ -43,8 +44,15 @@ constexpr double kMaxNumber = 4294967295.0 - kMaxOpenSpecies;
 
 FpuState callerFpu;
 
-// Per worker; kept between calls (cleared, not freed, while small).
-std::vector<engine::Tally> tallies;
+// Per worker; kept between calls (cleared, not freed, while small). Each
+// worker's tally on cache lines of its own: a photon kept moves the end of
+// its vector.
+struct alignas(64) WorkerTally {
+    engine::Tally tally;
+    bool ready = false;  // made for this call by its worker
+};
+std::vector<WorkerTally> tallies;
+std::vector<double> totals;  // the counts of all workers, summed
 std::vector<engine::MoleculeState> states;
 std::vector<engine::Molecule> molecules;
 std::vector<engine::Photon> merged;
@@ -73,12 +81,14 @@ bool registered = false;  // the exit callback, once a call has made memory
 
 void releaseWorkspace() {
     registered = false;  // the host forgets the callback once it has run it
-    std::vector<engine::Tally>().swap(tallies);
+    std::vector<WorkerTally>().swap(tallies);
+    std::vector<double>().swap(totals);
     std::vector<engine::MoleculeState>().swap(states);
     std::vector<engine::Molecule>().swap(molecules);
     std::vector<engine::Photon>().swap(merged);
     std::vector<Task>().swap(tasks);
     detectWork = DetectWork();
+    engine::stopThreads();
 }
 
 [[noreturn]] void fail(const char *message) {
@@ -331,8 +341,13 @@ void openArrivals(const engine::Experiment &ex, int64_t first, int64_t steps, bo
 }
 
 // The work of a call, in the module's memory; false when memory ran out.
+// Tasks are the molecules' blocks, block by block (a molecule's block
+// after its previous one), so that the threads finish together within a
+// block's work; a worker makes its own tally (in memory near its
+// processor) at its first task. Then each thread sums a range of the
+// workers' counts.
 bool simulatePiece(const engine::Experiment &ex, int threads, int64_t first, int64_t steps,
-                   bool started, double *next, int *usedThreads) {
+                   bool started, double *next) {
     try {
         if (!started) {
             for (size_t j = 0; j < molecules.size(); ++j) {
@@ -345,28 +360,44 @@ bool simulatePiece(const engine::Experiment &ex, int threads, int64_t first, int
         const int64_t firstBin = first / ex.binSteps;
         const int64_t bins = (first + steps - 1) / ex.binSteps - firstBin + 1;
         if (static_cast<int64_t>(tallies.size()) < threads) tallies.resize(threads);
-        for (int w = 0; w < threads; ++w) {
-            engine::Tally &t = tallies[w];
-            t.firstBin = firstBin;
-            t.bins = bins;
-            t.counts.assign(static_cast<size_t>(bins * ex.channels), 0.0);
-            t.photons.clear();
-        }
+        for (WorkerTally &t : tallies) t.ready = false;
+        totals.resize(static_cast<size_t>(bins * ex.channels));
+        const int64_t blocks = (steps + kBlockSteps - 1) / kBlockSteps;
         std::atomic<bool> ranOut{false};
-        engine::runOnThreads(threads, count, [&](int64_t j, int w) {
+        engine::runOnThreads(threads, count * blocks, [&](int64_t task, int w) {
             try {
-                Task &task = tasks[j];
-                task.left = engine::simulateMolecule(ex, molecules[j], states[j], task.from, first + steps,
-                                                     tallies[w], task.arrives);
+                WorkerTally &t = tallies[w];
+                if (!t.ready) {
+                    t.tally.firstBin = firstBin;
+                    t.tally.bins = bins;
+                    t.tally.counts.assign(static_cast<size_t>(bins * ex.channels), 0.0);
+                    t.tally.photons.clear();
+                    t.ready = true;
+                }
+                Task &m = tasks[task % count];
+                const int64_t from = first + task / count * kBlockSteps;
+                const int64_t to = std::min(from + kBlockSteps, first + steps);
+                if (m.left < 0 && m.from < to) {
+                    const int64_t start = std::max(from, m.from);
+                    m.left = engine::simulateMolecule(ex, molecules[task % count], states[task % count], start,
+                                                      to, t.tally, m.arrives && start == m.from);
+                }
             } catch (const std::bad_alloc &) {
                 ranOut = true;  // the call fails; nothing of it is returned
             }
-        });
+        }, count);
         if (ranOut) return false;
-        *usedThreads = threads;
+        engine::runOnThreads(threads, threads, [&](int64_t r, int) {
+            const int64_t size = static_cast<int64_t>(totals.size());
+            for (int64_t i = r * size / threads; i < (r + 1) * size / threads; ++i) {
+                double sum = 0;
+                for (const WorkerTally &t : tallies) sum += t.ready ? t.tally.counts[i] : 0.0;
+                totals[i] = sum;
+            }
+        });
         merged.clear();
-        for (int w = 0; w < threads; ++w) {
-            merged.insert(merged.end(), tallies[w].photons.begin(), tallies[w].photons.end());
+        for (const WorkerTally &t : tallies) {
+            if (t.ready) merged.insert(merged.end(), t.tally.photons.begin(), t.tally.photons.end());
         }
         std::sort(merged.begin(), merged.end(), engine::photonBefore);
         return true;
@@ -380,8 +411,8 @@ bool simulatePiece(const engine::Experiment &ex, int threads, int64_t first, int
 constexpr size_t kKeptPhotons = size_t{1} << 20;
 
 void trimWorkspace() {
-    for (engine::Tally &t : tallies) {
-        if (t.photons.capacity() > kKeptPhotons) std::vector<engine::Photon>().swap(t.photons);
+    for (WorkerTally &t : tallies) {
+        if (t.tally.photons.capacity() > kKeptPhotons) std::vector<engine::Photon>().swap(t.tally.photons);
     }
     if (merged.capacity() > kKeptPhotons) std::vector<engine::Photon>().swap(merged);
 }
@@ -711,8 +742,7 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
         }
     }
     const int64_t n = static_cast<int64_t>(steps);
-    int used = 1;
-    if (!simulatePiece(ex, threads, static_cast<int64_t>(first), n, started || first > 0, &next, &used)) {
+    if (!simulatePiece(ex, threads, static_cast<int64_t>(first), n, started || first > 0, &next)) {
         releaseWorkspace();
         fail("photonsim: out of memory.");
     }
@@ -721,13 +751,9 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
         fail("photonsim: the open volume has numbered more molecules than 2^32 - 65 in one run.");
     }
 
-    const int64_t bins = tallies[0].bins;
-    plhs[0] = mxCreateDoubleMatrix_730(static_cast<size_t>(bins), static_cast<size_t>(ex.channels), mxREAL);
-    double *counts = static_cast<double *>(mxGetData(plhs[0]));
-    for (int w = 0; w < used; ++w) {
-        const std::vector<double> &c = tallies[w].counts;
-        for (size_t i = 0; i < c.size(); ++i) counts[i] += c[i];
-    }
+    const size_t bins = totals.size() / static_cast<size_t>(ex.channels);
+    plhs[0] = mxCreateDoubleMatrix_730(bins, static_cast<size_t>(ex.channels), mxREAL);
+    memcpy(mxGetData(plhs[0]), totals.data(), totals.size() * sizeof(double));
     if (nlhs > 1) {
         plhs[1] = mxCreateDoubleMatrix_730(4, static_cast<size_t>(count), mxREAL);
         double *out = static_cast<double *>(mxGetData(plhs[1]));

@@ -47,11 +47,14 @@ inline Bits128 philox(const Key &key, uint64_t index, uint32_t block, Stream str
 // A uniform in (0, 1) from 64 bits: 52 of them, plus half of the last
 // place, so u lies on the grid (j + 1/2) 2^-52 and 1 - u has the same law.
 // It is never 0 or 1, so -log u is finite and positive.
-// Made from bits (1.b - 1 is exact, as is adding 2^-53), as vector lanes
-// have no conversion of 64-bit integers.
+// Made from bits (1.b - 1 is exact, as is adding 2^-53): the same in
+// vector lanes (normals.cpp), which have no conversion of 64-bit integers.
+template <class U> inline __attribute__((always_inline)) typename LaneDoubles<U>::D uniformOfBits(const U &b) {
+    return (fromBits((b >> 12) | 0x3FF0000000000000ULL) - 1.0) + 0x1p-53;
+}
+
 inline double uniformOf(uint32_t lo, uint32_t hi) {
-    const uint64_t b = ((static_cast<uint64_t>(hi) << 32) | lo) >> 12;
-    return (fromBits(0x3FF0000000000000ULL | b) - 1.0) + 0x1p-53;
+    return uniformOfBits((static_cast<uint64_t>(hi) << 32) | lo);
 }
 
 // Two standard normals from one output (Box-Muller): r = sqrt(-2 log u1),
@@ -65,16 +68,6 @@ inline void normalPair(const Bits128 &b, double *n1, double *n2) {
     *n1 = r * c;
     *n2 = r * s;
 }
-
-// The normals 2*first .. 2*first + 2*pairs - 1 of a block's walk stream
-// (normals.cpp: in vector lanes, AVX2 where the processor has it; the
-// same bits either way).
-void walkNormals(const Key &key, uint32_t block, uint64_t first, int64_t pairs, double *out);
-
-// Whether walkNormals takes the AVX2 way; setAvx2Allowed(false) keeps it
-// on the SSE2 way (the tests compare the two).
-bool walkNormalsUseAvx2();
-void setAvx2Allowed(bool allowed);
 
 // A varying stream of one block, read two uniforms a counter.
 struct EventStream {

@@ -10,25 +10,12 @@ namespace {
 // in the first-level cache.
 constexpr int64_t kChunkSteps = 256;
 
-// A new molecule enters through the surface, as in dyewalk: u1 picks the
-// side wall or a cap by area (2 pi R H against 2 pi R^2), u2 the height or
-// the radius, u3 the azimuth.
-void reenter(const Experiment &ex, EventStream &events, MoleculeState &s) {
-    const double u1 = events.uniform(), u2 = events.uniform(), u3 = events.uniform();
-    const double t = (ex.length + ex.radius) * u1;
-    double sine, cosine;
-    sinCosTurns(u3, &sine, &cosine);
-    if (t > ex.radius) {
-        s.z = (u2 - 0.5) * ex.length;
-        s.x = ex.radius * cosine;
-        s.y = ex.radius * sine;
-    } else {
-        s.z = (2 * t > ex.radius ? 0.5 : -0.5) * ex.length;
-        const double rho = ex.radius * sqrt(u2);
-        s.x = rho * cosine;
-        s.y = rho * sine;
-    }
-}
+// The re-entry points of the current block, made kEntryBatch at a time.
+struct Entries {
+    double x[kEntryBatch], y[kEntryBatch], z[kEntryBatch];
+    uint64_t made = 0;
+    int next = kEntryBatch;
+};
 
 // What a piece of a step emits: its photons' molecule and state, and the
 // acceptor's share of them.
@@ -143,10 +130,7 @@ void profileOfChunk(const Experiment &ex, const double *x, const double *y, cons
         for (int64_t i = 0; i < n; ++i) a[i] = rate * profileAt(p, ex.radius, ex.length, x[i], y[i], z[i]);
         return;
     }
-    const double pa = p.a, pc = p.c;
-    for (int64_t i = 0; i < n; ++i) {
-        a[i] = rate * expOf(-(pa * (x[i] * x[i] + y[i] * y[i]) + pc * (z[i] * z[i])));
-    }
+    gaussianRates(p.a, p.c, rate, x, y, z, n, a);
 }
 
 int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState &s, int64_t fromStep,
@@ -162,7 +146,7 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
     int64_t chunk = m.open ? 8 : kChunkSteps;
     uint32_t block = static_cast<uint32_t>(step / kBlockSteps);
     EventStream events{key, block, kEvents};
-    EventStream reentries{key, block, kReentry};
+    Entries entries;
     if (arrives && step < toStep) {
         // Entered during this step: it is where it entered at the step's end.
         double w;
@@ -174,7 +158,8 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
         if (static_cast<uint32_t>(step / kBlockSteps) != block) {
             block = static_cast<uint32_t>(step / kBlockSteps);
             events = EventStream{key, block, kEvents};
-            reentries = EventStream{key, block, kReentry};
+            entries.made = 0;
+            entries.next = kEntryBatch;
         }
         const int64_t blockEnd = (static_cast<int64_t>(block) + 1) * kBlockSteps;
         const int64_t stop = blockEnd < toStep ? blockEnd : toStep;
@@ -205,13 +190,16 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
                         left = true;  // gone: this step's end is outside
                         break;
                     }
-                    s.x = x;
-                    s.y = y;
-                    s.z = z;
-                    reenter(ex, reentries, s);
-                    x = s.x;
-                    y = s.y;
-                    z = s.z;
+                    if (entries.next == kEntryBatch) {
+                        entryPoints(key, block, entries.made, ex.radius, ex.length, entries.x, entries.y,
+                                    entries.z);
+                        entries.made += kEntryBatch;
+                        entries.next = 0;
+                    }
+                    x = entries.x[entries.next];
+                    y = entries.y[entries.next];
+                    z = entries.z[entries.next];
+                    ++entries.next;
                 }
                 px[i] = x;
                 py[i] = y;

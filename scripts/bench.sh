@@ -4,7 +4,8 @@
 # GNU Octave (the MEX files in build/octave). Raw results land in
 # build/bench/. Takes a few minutes. The section is named after the CPU model
 # and the host name, or BENCH_MACHINE; other machines' sections are kept.
-# BENCH_CPUS (a taskset list, such as 13) pins the timed runs to those CPUs.
+# BENCH_CPUS (a taskset list, such as 13) pins the timed runs to those CPUs;
+# BENCH_ENGINE_CPUS (such as 0-10,12-14) the native engine's, threads and all.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -46,10 +47,17 @@ env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE OPENBLAS_NUM_THREADS=1 "${npcpu[@]}
   --host-randn "$out/host_randn.json" --markdown "$out/numpy.md"
 # The native engine: one thread against the host engine, its normals'
 # floor and the NumPy pipelines, then its threads (unpinned: they need the
-# cores).
+# cores; BENCH_ENGINE_CPUS, a taskset list, keeps them to CPUs others leave
+# free).
 echo "Native engine..."
-octave-cli --norc --no-history --no-window-system --quiet \
-  --eval "addpath('$root/bench/octave'); engine_bench('$build/octave', '$out/engine.md', '$out/numpy_pipelines.json')"
+engine_pin=()
+engine_pinned="the thread rows unpinned"
+if [ -n "${BENCH_ENGINE_CPUS:-}" ]; then
+  engine_pin=(taskset -c "$BENCH_ENGINE_CPUS")
+  engine_pinned="all rows on CPUs $BENCH_ENGINE_CPUS"
+fi
+${engine_pin[@]+"${engine_pin[@]}"} octave-cli --norc --no-history --no-window-system --quiet \
+  --eval "addpath('$root/bench/octave'); engine_bench('$build/octave', '$out/engine.md', '$out/numpy_pipelines.json', '$out/cpp.json')"
 {
   echo "$(lscpu | sed -n 's/^Model name: *//p') (family $(lscpu | sed -n 's/^CPU family: *//p'), model $(lscpu | sed -n 's/^Model: *//p')), $(nproc --all) CPUs, $(uname -sr);"
   echo "$(octave-cli --version | head -1), $(g++ --version | head -1). Timed runs $pinned."
@@ -58,7 +66,7 @@ octave-cli --norc --no-history --no-window-system --quiet \
   echo
   cat "$out/numpy.md"
   echo
-  echo "The native engine (bench/octave/engine_bench.m; the thread rows unpinned):"
+  echo "The native engine (bench/octave/engine_bench.m; $engine_pinned):"
   echo
   cat "$out/engine.md"
 } >"$out/section.md"

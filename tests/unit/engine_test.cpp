@@ -16,7 +16,8 @@ namespace {
 
 using namespace engine;
 
-// Random123's known answers for Philox4x32-10: counter, key, output.
+// Random123's known answers for Philox4x32-10: counter, key, output; the
+// scalar generator and the vector lanes of every width.
 TEST(EnginePhilox, KnownAnswers) {
     struct Case {
         uint32_t ctr[4], key[2], out[4];
@@ -29,8 +30,26 @@ TEST(EnginePhilox, KnownAnswers) {
     };
     for (const Case &c : cases) {
         const uint64_t index = (static_cast<uint64_t>(c.ctr[1]) << 32) | c.ctr[0];
-        const Bits128 b = philox(Key{c.key[0], c.key[1]}, index, c.ctr[2], static_cast<Stream>(c.ctr[3]));
+        const Key key{c.key[0], c.key[1]};
+        const Bits128 b = philox(key, index, c.ctr[2], static_cast<Stream>(c.ctr[3]));
         for (int i = 0; i < 4; ++i) EXPECT_EQ(b.w[i], c.out[i]) << "word " << i;
+        // The same in every width of vector lanes, in each lane (the
+        // counter first in the lane, then in the last lane of a vector,
+        // its neighbours beside it).
+        for (int width = 2; width <= vectorLanes(); width *= 2) {
+            limitLanes(width);
+            for (int lane : {0, width - 1}) {
+                Bits128 out[19];
+                philoxOutputs(key, index - static_cast<uint64_t>(lane), c.ctr[2], c.ctr[3], 19, out);
+                for (int i = 0; i < 4; ++i) EXPECT_EQ(out[lane].w[i], c.out[i]) << width << " lanes, word " << i;
+                for (int j = 0; j < 19; ++j) {
+                    const Bits128 s = philox(key, index - static_cast<uint64_t>(lane) + static_cast<uint64_t>(j), c.ctr[2],
+                                             static_cast<Stream>(c.ctr[3]));
+                    EXPECT_EQ(memcmp(&s, &out[j], sizeof s), 0) << width << " lanes, counter " << j;
+                }
+            }
+        }
+        limitLanes(8);
     }
 }
 
@@ -105,24 +124,69 @@ TEST(EngineMaths, SineAndCosineOfTurnsWithinTwoToTheMinus52) {
     EXPECT_EQ(c, 0.0);
 }
 
-// The AVX2 way and the SSE2 way give the same normals, bit for bit.
-TEST(EngineRandom, NormalsAreTheSameBitsWithAndWithoutAvx2) {
+// Every width of lanes the processor has (2, 4, 8) gives the same normals,
+// Gaussian rates and re-entry points, bit for bit, as the scalar maths one
+// at a time; an odd start and a count that is no multiple of a width take
+// every path.
+TEST(EngineRandom, EveryLaneWidthGivesTheScalarBits) {
     const int64_t pairs = 3 * 16384 / 2 + 7;
-    std::vector<double> wide(2 * pairs), narrow(2 * pairs);
-    walkNormals(Key{5, 9}, 3, 11, pairs, wide.data());
-    setAvx2Allowed(false);
-    walkNormals(Key{5, 9}, 3, 11, pairs, narrow.data());
-    setAvx2Allowed(true);
-    EXPECT_EQ(memcmp(wide.data(), narrow.data(), wide.size() * sizeof(double)), 0);
-    // And the same as one pair at a time from the scalar maths.
-    for (int64_t i = 0; i < pairs; i += 997) {
+    std::vector<double> scalar(2 * pairs);
+    for (int64_t i = 0; i < pairs; ++i) {
         const Bits128 b = philox(Key{5, 9}, 11 + i, 3, kWalk);
         const double r = sqrt(-2.0 * logOf(uniformOf(b.w[0], b.w[1])));
         double s, c;
         sinCosTurns(uniformOf(b.w[2], b.w[3]), &s, &c);
-        EXPECT_EQ(narrow[2 * i], r * c);
-        EXPECT_EQ(narrow[2 * i + 1], r * s);
+        scalar[2 * i] = r * c;
+        scalar[2 * i + 1] = r * s;
     }
+    // Positions over the cylinder and beyond (the exp's clamps), 8 ways
+    // of cutting a chunk.
+    Sweep u;
+    const int64_t n = 1000;
+    std::vector<double> x(n), y(n), z(n), want(n);
+    for (int64_t i = 0; i < n; ++i) {
+        x[i] = (2 * u.next() - 1) * (i % 10 == 0 ? 40 : 1);
+        y[i] = 2 * u.next() - 1;
+        z[i] = (u.next() - 0.5) * 4;
+        want[i] = 0.3 * expOf(-(2.0 * (x[i] * x[i] + y[i] * y[i]) + 0.5 * (z[i] * z[i])));
+    }
+    // Re-entry points 32 .. 63 of a block, as lanes.h defines them from the
+    // uniforms of the block's kReentry stream.
+    const double R = 0.8, L = 2.5;
+    EventStream stream{Key{5, 9}, 3, kReentry};
+    double ex[kEntryBatch], ey[kEntryBatch], ez[kEntryBatch];
+    for (int j = 0; j < 2 * kEntryBatch; ++j) {
+        const double u1 = stream.uniform(), u2 = stream.uniform(), u3 = stream.uniform();
+        if (j < kEntryBatch) continue;
+        const double t = (L + R) * u1;
+        double sine, cosine;
+        sinCosTurns(u3, &sine, &cosine);
+        const double rho = t > R ? R : R * sqrt(u2);
+        ex[j - kEntryBatch] = rho * cosine;
+        ey[j - kEntryBatch] = rho * sine;
+        ez[j - kEntryBatch] = t > R ? (u2 - 0.5) * L : (2 * t > R ? 0.5 : -0.5) * L;
+    }
+    const int available = vectorLanes();
+    EXPECT_GE(available, 2);
+    for (int width = 2; width <= available; width *= 2) {
+        limitLanes(width);
+        EXPECT_EQ(vectorLanes(), width);
+        std::vector<double> lanes(2 * pairs);
+        walkNormals(Key{5, 9}, 3, 11, pairs, lanes.data());
+        EXPECT_EQ(memcmp(lanes.data(), scalar.data(), lanes.size() * sizeof(double)), 0) << width;
+        for (int64_t cut : {int64_t{0}, int64_t{1}, int64_t{3}, int64_t{7}, int64_t{8}, int64_t{9}, int64_t{15}, n}) {
+            std::vector<double> a(n, -1.0);
+            gaussianRates(2.0, 0.5, 0.3, x.data(), y.data(), z.data(), cut, a.data());
+            gaussianRates(2.0, 0.5, 0.3, x.data() + cut, y.data() + cut, z.data() + cut, n - cut, a.data() + cut);
+            EXPECT_EQ(memcmp(a.data(), want.data(), n * sizeof(double)), 0) << width << " " << cut;
+        }
+        double x[kEntryBatch], y[kEntryBatch], z[kEntryBatch];
+        entryPoints(Key{5, 9}, 3, kEntryBatch, R, L, x, y, z);
+        EXPECT_EQ(memcmp(x, ex, sizeof x), 0) << width;
+        EXPECT_EQ(memcmp(y, ey, sizeof y), 0) << width;
+        EXPECT_EQ(memcmp(z, ez, sizeof z), 0) << width;
+    }
+    limitLanes(8);
 }
 
 TEST(EngineRandom, UniformsStayInsideTheOpenInterval) {

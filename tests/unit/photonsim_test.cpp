@@ -90,6 +90,39 @@ TEST_F(Photonsim, SameBitsForAnyNumberOfThreads) {
     EXPECT_EQ(seen[7], 0);
 }
 
+// An open volume: molecules that arrive within the call's later blocks and
+// leave within them, shared out block by block, give the same bits for any
+// number of threads.
+TEST_F(Photonsim, OpenVolumeSameBitsForAnyNumberOfThreads) {
+    // [D B E c]: c in molecules/um^3 (about 8 in the cylinder, most of
+    // them gone within a block).
+    const std::vector<double> O = {3000, 2e5, 0.3, 2};
+    auto call = [&](double threads) {
+        std::vector<double> p = P;
+        p[6] = threads;
+        const size_t rows = M.size() / 4;
+        emu::CallResult r = ok(6, {doubles(p, {1, p.size()}), doubles(M, {rows, 4}), doubles({}, {0, 0}),
+                                   emu::makeDouble(0), emu::makeDouble(3 * 16384 + 5), doubles({}, {0, 0}),
+                                   doubles(O, {1, 4}), doubles({}, {0, 0}), emu::makeDouble(1)});
+        std::vector<std::vector<double>> got;
+        for (int i = 0; i < 6 && !r.failed; ++i) got.push_back(valuesOf(r.outputs[i]));
+        return got;
+    };
+    const auto one = call(1);
+    ASSERT_EQ(one.size(), 6u);
+    // Molecules arrived after the start (numbered past those at the start)
+    // and some left: the open state holds fewer than were numbered.
+    const double numbered = one[5][0] - 1, alive = static_cast<double>(one[4].size() / 6);
+    EXPECT_GT(numbered, alive + 10);
+    EXPECT_GT(alive, 2);
+    const double cores = std::max(1u, std::thread::hardware_concurrency());
+    for (double threads : {2.0, 3.0, cores}) {
+        const auto many = call(threads);
+        ASSERT_EQ(many.size(), 6u);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(one[i], many[i]) << threads << " threads, output " << i;
+    }
+}
+
 // FNV-1a over the bytes of doubles.
 uint64_t digest(const std::vector<double> &v, uint64_t h = 1469598103934665603ULL) {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(v.data());
