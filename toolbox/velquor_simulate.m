@@ -60,8 +60,10 @@
 % Connections from @code{pconnect}: groups of molecules are shared out
 % to the servers, a group per local job of each at a time, each
 % simulated by @code{velquor_molecules}, so the result is the same
-% again.  The servers need this package (and its
-% MEX files) on their path.
+% again.  Each group's counts are added as its server's answer arrives,
+% so the call holds about L+2 results at its peak, L the most local jobs
+% of a server.  The servers need this package (and its MEX files) on
+% their path.
 % @item Progress
 % @code{true}, @code{false} or @qcode{'auto'} (default: a text bar with the
 % time left when the work, in one process, is over 5*10^7 molecule-steps,
@@ -349,7 +351,11 @@ function [counts, times, who] = molecules (ex, lit, opt, work, show, steps)
              '%s: a worker ended before its work was done (%s)', 'velquor_simulate', err.message);
     end
   else
-    [parts, stamps, whos] = cluster_map (opt.Cluster, guarded, groups, opt.Timeout, 'velquor_simulate');
+    % The counts added as each server's answer arrives: a cluster has up
+    % to 8 groups a server, each with counts of the whole run.
+    [total, stamps, whos] = cluster_map (opt.Cluster, guarded, groups, opt.Timeout, 'velquor_simulate', ...
+                                       @added);
+    parts = {total};
   end
   failed = find (cellfun (@isstruct, parts), 1);
   if (~ isempty (failed))
@@ -367,7 +373,7 @@ function [counts, times, who] = molecules (ex, lit, opt, work, show, steps)
   whos = vertcat (whos{:});
   counts = parts{1};
   parts{1} = [];
-  for i = 2:n
+  for i = 2:numel (parts)
     counts = counts + parts{i};
     parts{i} = [];
   end
@@ -376,6 +382,17 @@ function [counts, times, who] = molecules (ex, lit, opt, work, show, steps)
   for c = 1:ex.Channels
     times{c} = vertcat (zeros (0, 1), stamps{:, c});
     who{c} = vertcat (zeros (0, 1), whos{:, c});
+  end
+end
+
+function c = added (a, b)
+  % Counts summed; a worker's failure (a struct) kept in their place.
+  if (isstruct (a))
+    c = a;
+  elseif (isempty (a) || isstruct (b))
+    c = b;
+  else
+    c = a + b;
   end
 end
 
