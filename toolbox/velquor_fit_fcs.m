@@ -229,6 +229,9 @@ function [prof, range] = model_and_range (r, me)
   % 'Range', else those before the experiment's walls are felt, else all.
   range = [0, Inf];
   prof = r.Profile;
+  if (~ isempty (prof))
+    prof = check_profile (prof, me);
+  end
   ex = r.Experiment;
   if (~ isempty (ex))
     if (~ isempty (prof))

@@ -1,7 +1,8 @@
 % Every door that takes an experiment, or a result that holds one, checks
 % it with the constructors' own checks: a struct edited by hand gets the
 % error velquor_species, velquor_experiment or velquor_profile would give,
-% whichever function it reaches (velquor_simulate, velquor_molecules,
+% whichever function it reaches (velquor_experiment its species and
+% profile, velquor_simulate, velquor_molecules,
 % velquor_theory, velquor_fit_fcs, velquor_save, velquor_write_photon_hdf5
 % and the analyses of photons), and a good one passes them all.  Photons
 % in the Photon-HDF5 reader's shape, edited by hand, get velquor:<door>:S
@@ -98,6 +99,28 @@ unwind_protect_cleanup
   end
 end_unwind_protect
 
+% The species and the profile at the doors that take them on their own:
+% velquor_experiment both, velquor_fit_fcs a profile.
+base = {'Radius', 0.7, 'Length', 2, 'Step', 1e-5, 'Duration', 0.01, 'Background', [100 50]};
+pieces = 0;
+for i = 1:rows (edits)
+  path_ = edits{i, 1};
+  if (numel (path_) < 3)
+    continue;
+  end
+  bad = ex.(path_{1});
+  bad(path_{2}).(path_{3}) = edits{i, 2};
+  label = sprintf ('%s, edit %d', path_{1}, i);
+  if (strcmp (path_{1}, 'Species'))
+    check (@(s) velquor_experiment (base{:}, 'Profile', prof, 'Species', s), bad, ['velquor:' edits{i, 3}], label);
+  else
+    check (@(q) velquor_experiment (base{:}, 'Profile', q, 'Species', sp), bad, ['velquor:' edits{i, 3}], label);
+    check (@(q) velquor_fit_fcs (tau, G, 'Profile', q), bad, ['velquor:' edits{i, 3}], label);
+  end
+  pieces = pieces + 1;
+end
+velquor_fit_fcs (tau, G, 'Profile', prof);
+
 % Photons as the reader gives them: the file of S read back, with an
 % alternation or nanotimes added as a file of ALEX or PIE holds them.
 R = [];
@@ -145,5 +168,6 @@ check (@(R) velquor_burst_lifetime (setfield (pie (R), 'Nanotimes', {1, 2}), B, 
 check (@(R) velquor_burst_lifetime (setfield (pie (R), 'LaserRepetitionRate', NaN), B, 'IRF', 1e-10), R, ...
        'velquor:velquor_burst_lifetime:S', 'LaserRepetitionRate');
 printf (['test_hand_edited: %d edits at %d doors refused with the constructors'' errors, ' ...
+         '%d of species and profiles at velquor_experiment and velquor_fit_fcs, ' ...
          '%d edits of photons at %d doors with velquor:<door>:S\n'], ...
-        rows (edits) + 1, rows (doors), rows (photon_edits) + 4, rows (photon_doors));
+        rows (edits) + 1, rows (doors), pieces, rows (photon_edits) + 4, rows (photon_doors));
