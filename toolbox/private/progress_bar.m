@@ -4,8 +4,8 @@ function progress_bar (arg)
   % ends the line with the time taken, and progress_bar ('failed') or
   % progress_bar ('interrupted') ends it at the share reached, saying so.
   % Ending a bar that has ended does nothing, so a cleanup can always call
-  % it.  A bar of no work (a run of a background only walks nothing) stands
-  % at 0% until it ends.  Redrawn at most a few times a second.
+  % it.  A bar of no work stands at 0% until it ends.  Redrawn at most a
+  % few times a second.
   persistent total done started shown
   if (isempty (arg) || ischar (arg))
     if (~ isempty (total))
