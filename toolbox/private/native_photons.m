@@ -107,7 +107,7 @@ function [counts, times, molecule, state, events] = native_photons (ex, table, s
       parts(end+1, :) = part;
     end
     if (~ isempty (progress))
-      progress (round (walking * steps));
+      progress (round (max (walking, walking == 0) * steps));   % a background alone: its steps
     end
   end
   for ch = 1:ex.Channels
