@@ -362,7 +362,16 @@ function [counts, times, who, state, events] = molecules (ex, lit, opt, work, sh
   % the identifier (their error handlers are handed the last error of the
   % worker's start).  The parallel package's guard, a function file that
   % servers find too, catches the error where it happens.
-  caught = @(e, varargin) deal (struct ('Failure', {{e.identifier, e.message}}), [], [], [], []);
+  % The states and events come back only where there are photons' times
+  % or events to keep: each output more that the workers send back costs
+  % a copy of the counts on the way.
+  more = opt.Events || work{find (strcmp (work, 'Timestamps')) + 1};
+  outputs = 3 + 2 * more;
+  failure = @(e) struct ('Failure', {{e.identifier, e.message}});
+  caught = @(e, varargin) deal (failure (e), [], []);
+  if (more)
+    caught = @(e, varargin) deal (failure (e), [], [], [], []);
+  end
   guarded = @(g) __netcellfun_guardfun__ (one, caught, 0, g);
   if (isempty (opt.Cluster))
     unload = load_parallel ();
@@ -372,7 +381,8 @@ function [counts, times, who, state, events] = molecules (ex, lit, opt, work, sh
     mine = @(g) velquor_molecules (ex, g, seed, work{:}, 'Progress', watch);
     guarded = @(g) __netcellfun_guardfun__ (mine, caught, 0, g);
     try
-      [parts, stamps, whos, states, happened] = parcellfun (n, guarded, groups, 'UniformOutput', false, ...
+      got = cell (1, outputs);
+      [got{:}] = parcellfun (n, guarded, groups, 'UniformOutput', false, ...
                                           'VerboseLevel', double (show));
     catch err
       % The package lost a worker: interrupted, or killed from outside.
@@ -386,9 +396,16 @@ function [counts, times, who, state, events] = molecules (ex, lit, opt, work, sh
   else
     % The counts added as each server's answer arrives: a cluster has up
     % to 8 groups a server, each with counts of the whole run.
-    [total, stamps, whos, states, happened] = cluster_map (opt.Cluster, guarded, groups, opt.Timeout, ...
-                                                           'velquor_simulate', @added);
-    parts = {total};
+    got = cell (1, outputs);
+    [got{:}] = cluster_map (opt.Cluster, guarded, groups, opt.Timeout, 'velquor_simulate', @added);
+    got{1} = got(1);
+  end
+  [parts, stamps, whos] = got{1:3};
+  got(1:3) = {[]};
+  states = stamps;               % empty columns: no times kept
+  happened = {};
+  if (more)
+    [states, happened] = got{4:5};
   end
   failed = find (cellfun (@isstruct, parts), 1);
   if (~ isempty (failed))

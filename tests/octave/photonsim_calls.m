@@ -5,11 +5,13 @@ function photonsim_calls (rounds)
   % photons' times, on one thread and on several (more than there are
   % molecules too), an open volume continued from its returned molecules,
   % the normals alone, and its refusals of bad arguments; cleared every
-  % third round and called again.  Meant to run under valgrind's memcheck
+  % third round and called again; molecules with states (closed, open,
+  % with their events), and refused graphs.  Meant to run under valgrind's memcheck
   % (tests/memcheck_octave.sh), so it checks only sizes and messages.
   for r = 1:rounds
     closed_runs ();
     open_run ();
+    state_runs ();
     assert (size (photonsim (r, 1001)), [1001 1]);
     assert (size (photonsim (0, 0)), [0 1]);
     refusals ();
@@ -55,6 +57,46 @@ function closed_runs ()
   assert (size (c), [100 1]);
 end
 
+function state_runs ()
+  % States: two FRET states of one D and three of unequal D, one bleached
+  % by light ([K Kx B E D start] each), in a closed run continued from its
+  % 6 x n state with its events, and in an open volume (8 x n); refused
+  % graphs.
+  two = [0 3e4 0 0 1e5 0.2 100 0.5; 2e4 0 0 0 1e5 0.8 100 0.5];
+  %        K          Kx            B    E    D    start
+  three = [0 0 0,     0 4e4 2e3,    3e5, 0.5, 200, 1;
+           5e3 0 0,   0 0 0,        0,   0.5, 20,  0;
+           0 0 0,     0 0 0,        0,   0.5, 100, 0];
+  graphs = {two, three};
+  M = [1, 0, 0, 0, 1; 2, 0, 0, 0, 2; 3, 100, 1e5, 0.5, 0; 0, 0, 2e4, 0.5, 0];
+  P = [5, 1, 2, 1e-5, 3, 2, 3, 1, 0.3, 0.9, 1];
+  state = [];
+  first = 0;
+  for steps = [16384, 1000]
+    [c, state, t, m, s, e] = photonsim (P, M, state, first, steps, [], graphs);
+    assert (isequal (size (state), [6 4]) && numel (s) == numel (t) && columns (e) == 4);
+    first += 16384;
+  end
+  O = [100, 1e5, 0.2, 5, 1];
+  alive = [];
+  next = 4;
+  state = [];
+  first = 0;
+  for steps = [16384, 50]
+    [c, state, t, m, alive, next, s, e] = photonsim (P, M, state, first, steps, [], O, alive, next, graphs);
+    assert ((rows (alive) == 8 || isempty (alive)) && numel (s) == numel (t));
+    first += 16384;
+  end
+  for g = {{two(:, 1:7)}, {[1 two(1, 2:end); two(2, :)]}, 3}
+    try
+      photonsim (P, M, [], 0, 10, [], g{1});
+      error ('photonsim_calls: a bad graph accepted');
+    catch err
+      assert (strncmp (err.message, 'photonsim:', 10), err.message);
+    end
+  end
+end
+
 function open_run ()
   % An open volume: [D B E c] a row, its molecules continued from the
   % returned 6 x n state, numbered on from NEXT; with a counted molecule.
@@ -88,7 +130,7 @@ function refusals ()
          {at(P, 5, 0.5), M, [], 0, 10, []};
          {at(P, 6, 3), M, [], 0, 10, []};
          {at(P, 7, 0), M, [], 0, 10, []};
-         {at(P, 8, 4), M, [], 0, 10, []};
+         {at(P, 8, 5), M, [], 0, 10, []};
          {at(P, 9, 0), M, [], 0, 10, []};
          {at(P, 10, 0), M, [], 0, 10, []};
          {at(P, 11, 2), M, [], 0, 10, []};
