@@ -18,7 +18,19 @@ function same = same_value (a, b)
       names = fieldnames (x);
       same = numel (names) == numel (fieldnames (y)) && all (strcmp (names, fieldnames (y)));
       if (same && ~ isempty (x))
-        todo = [todo; struct2cell(x(:))(:), struct2cell(y(:))(:)];
+        % The fields that are real double scalars in both, the most of an
+        % experiment's, compared at once; the others go on the list.
+        cx = struct2cell (x(:))(:);
+        cy = struct2cell (y(:))(:);
+        plain = scalar_doubles (cx) & scalar_doubles (cy);
+        u = [cx{plain}];
+        v = [cy{plain}];
+        if (issparse (u) || issparse (v))
+          plain(:) = false;         % one is sparse: each judged below
+        else
+          same = all (u == v | (u ~= u & v ~= v));
+        end
+        todo = [todo; cx(~ plain), cy(~ plain)];
       end
     elseif (iscell (x))
       todo = [todo; x(:), y(:)];
@@ -27,6 +39,12 @@ function same = same_value (a, b)
              && all (x(:) == y(:) | (x(:) ~= x(:) & y(:) ~= y(:)));
     end
   end
+end
+
+
+function yes = scalar_doubles (c)
+  % Which cells of C hold a real double scalar (the builtins by name).
+  yes = cellfun ('isclass', c, 'double') & cellfun ('prodofsize', c) == 1 & cellfun ('isreal', c);
 end
 
 %!test
@@ -39,7 +57,8 @@ end
 %! t(2).b{2} = [3 5];
 %! pairs = {1, single(1); 1, true; [1 2], [1; 2]; 1, complex(1, 0); 1, sparse(1);
 %!          NaN, 1; 'ab', 'ba'; {1}, {2}; struct('a', 1, 'b', 2), struct('b', 2, 'a', 1);
-%!          s, t; @sin, @sin};
+%!          s, t; @sin, @sin; struct('a', 1), struct('a', sparse(1));
+%!          struct('a', {1, 2}), struct('a', {1, single(2)}); struct('a', NaN), struct('a', 0)};
 %! for i = 1:rows (pairs)
 %!   assert (~ same_value (pairs{i, :}), 'pair %d', i);
 %! end
