@@ -284,7 +284,13 @@ end
 
 function [t, who] = in_time_order (t, who)
   % The photons sorted by time, and among equal times by molecule, so
-  % that any split gives the same order.
+  % that any split gives the same order.  The native engine's photons of
+  % one process come in that order already: checked in one pass, which
+  % costs a fraction of the sort.
+  d = diff (t);
+  if (all (d > 0 | (d == 0 & diff (who) >= 0)))
+    return;
+  end
   [~, order] = sortrows ([t, who]);
   t = t(order);
   who = who(order);
