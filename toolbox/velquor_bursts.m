@@ -50,6 +50,7 @@ function B = velquor_bursts (S, varargin)
     error ('velquor:velquor_bursts:S', ...
            '%s: S must be a simulation with timestamps (a cell Timestamps, one vector a channel)', me);
   end
+  S = check_result (S, me, 'photons');
   require_timestamps (S, me);
   r = parse_options (me, struct ('M', 10, 'Threshold', [], 'MinPhotons', 30), varargin);
   require (r.M, 'M', {'numeric'}, {'real', 'scalar', 'integer', '>=', 2, 'finite'}, me);

@@ -94,7 +94,12 @@ function ex = velquor_experiment (varargin)
     error ('velquor:velquor_experiment:Species', ...
            '%s: ''Species'' must be a species struct (or struct array) from velquor_species', me);
   end
-  sp = reshape (sp, 1, []);
+  % A profile or species edited by hand meets its constructor's checks;
+  % their warnings were given where they were made.
+  hush = quiet_door ();
+  prof = check_profile (prof, me);
+  sp = check_species (reshape (sp, 1, []), me);
+  clear hush;
   boundary = boundary_of (sp, r.Boundary, me);
 
   dt = double (r.Step);

@@ -229,6 +229,9 @@ function [prof, range] = model_and_range (r, me)
   % 'Range', else those before the experiment's walls are felt, else all.
   range = [0, Inf];
   prof = r.Profile;
+  if (~ isempty (prof))
+    prof = check_profile (prof, me);
+  end
   ex = r.Experiment;
   if (~ isempty (ex))
     if (~ isempty (prof))
@@ -239,6 +242,7 @@ function [prof, range] = model_and_range (r, me)
       error ('velquor:velquor_fit_fcs:Experiment', ...
              '%s: ''Experiment'' must be an experiment from velquor_experiment (or S.Experiment)', me);
     end
+    ex = check_experiment (ex, me);
     prof = ex.Profile;
     if (isempty (r.Range) && isstruct (prof) && isfield (prof, 'Kind') && ~ strcmp (prof.Kind, 'custom'))
       T = velquor_theory (ex);

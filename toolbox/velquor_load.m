@@ -49,7 +49,7 @@ function S = velquor_load (file)
   end
   % Rebuilt by the constructors and checked as velquor_save checks; a
   % file that holds a function, an object or an unknown profile is refused.
-  S = check_result (S, me, true);
+  S = check_result (S, me, 'file');
 end
 
 %!shared S, file

@@ -81,6 +81,7 @@ function [t, counts, width] = trace_of (S, me)
     error ('velquor:velquor_plot_trace:S', ...
            '%s: S must be a simulation or a file''s photons (Timestamps, or Counts and BinTime)', me);
   end
+  S = check_result (S, me, 'photons');
   if (stamps)
     times = cellfun (@(x) double (x(:)), reshape (S.Timestamps, 1, []), 'UniformOutput', false);
     duration = max (cellfun (@(x) max ([x; 0]), times));

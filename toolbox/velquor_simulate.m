@@ -60,8 +60,10 @@
 % Connections from @code{pconnect}: groups of molecules are shared out
 % to the servers, a group per local job of each at a time, each
 % simulated by @code{velquor_molecules}, so the result is the same
-% again.  The servers need this package (and its
-% MEX files) on their path.
+% again.  Each group's counts are added as its server's answer arrives,
+% so the call holds about L+2 results at its peak, L the most local jobs
+% of a server.  The servers need this package (and its MEX files) on
+% their path.
 % @item Progress
 % @code{true}, @code{false} or @qcode{'auto'} (default: a text bar with the
 % time left when the work, in one process, is over 5*10^7 molecule-steps,
@@ -310,7 +312,8 @@ function [counts, times, who] = molecules (ex, lit, opt, work, show, steps)
   end
   if (n <= 1)
     if (show)
-      progress_bar (steps);
+      % A background alone walks nothing: its bar counts the steps drawn.
+      progress_bar (max (steps, ex.Steps * (steps == 0)));
       % An error is caught and said; an interrupt is not caught, and the
       % cleanup says it.
       stopped = onCleanup (@() progress_bar ('interrupted'));
@@ -354,7 +357,11 @@ function [counts, times, who] = molecules (ex, lit, opt, work, show, steps)
              '%s: a worker ended before its work was done (%s)', 'velquor_simulate', err.message);
     end
   else
-    [parts, stamps, whos] = cluster_map (opt.Cluster, guarded, groups, opt.Timeout, 'velquor_simulate');
+    % The counts added as each server's answer arrives: a cluster has up
+    % to 8 groups a server, each with counts of the whole run.
+    [total, stamps, whos] = cluster_map (opt.Cluster, guarded, groups, opt.Timeout, 'velquor_simulate', ...
+                                       @added);
+    parts = {total};
   end
   failed = find (cellfun (@isstruct, parts), 1);
   if (~ isempty (failed))
@@ -372,7 +379,7 @@ function [counts, times, who] = molecules (ex, lit, opt, work, show, steps)
   whos = vertcat (whos{:});
   counts = parts{1};
   parts{1} = [];
-  for i = 2:n
+  for i = 2:numel (parts)
     counts = counts + parts{i};
     parts{i} = [];
   end
@@ -381,6 +388,17 @@ function [counts, times, who] = molecules (ex, lit, opt, work, show, steps)
   for c = 1:ex.Channels
     times{c} = vertcat (zeros (0, 1), stamps{:, c});
     who{c} = vertcat (zeros (0, 1), whos{:, c});
+  end
+end
+
+function c = added (a, b)
+  % Counts summed; a worker's failure (a struct) kept in their place.
+  if (isstruct (a))
+    c = a;
+  elseif (isempty (a) || isstruct (b))
+    c = b;
+  else
+    c = a + b;
   end
 end
 
@@ -622,6 +640,16 @@ end
 %!               'catch err, disp (err.identifier); end']);
 %! assert (! isempty (regexp (text, '\] +\d+%  failed after \d+ s\s+velquor:test:late')), text);
 %! assert (isempty (strfind (text, 'done')));
+%!test
+%! % A background alone: the bar counts its steps, and says "done" once, at
+%! % the end (of no walk, it stood at 100% "done" from its first piece).
+%! quiet = velquor_species ('D', 100, 'Count', 1, 'Brightness', 0);
+%! bg = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 600, ...
+%!                          'BinSteps', 1000, 'Profile', ex.Profile, 'Species', quiet, 'Background', 1e3);
+%! text = evalc ('velquor_simulate (bg, ''Seed'', 1, ''Progress'', true, ''Output'', ''counts'');');
+%! assert (numel (strfind (text, 'done')) == 1, 'the bar: %s', text);
+%! assert (! isempty (regexp (text, '\[#+\] 100%  done in \d+ s\s*$')), 'the bar: %s', text);
+%! assert (isempty (strfind (text, 'NaN')), 'the bar: %s', text);
 %!test
 %! % Bad arguments: a velquor: identifier naming the option, and the
 %! % generators, their pools in dyewalk and the path as they were: the

@@ -82,9 +82,7 @@ function velquor_write_photon_hdf5 (file, S, varargin)
   if (~ (ischar (file) && isrow (file)))
     error ('velquor:velquor_write_photon_hdf5:file', '%s: FILE must be a file name', me);
   end
-  if (all (isfield (S, setdiff (result_fields (), {'Molecule'}))))
-    S = check_result (S, me);    % a result: its experiment checked by the constructors
-  end
+  S = check_result (S, me, 'photons');    % an experiment it holds checked by the constructors
   check_simulation (S, me);
   r = parse_options (me, struct ('Description', '', 'TimestampsUnit', 1e-9, 'Author', ''), varargin);
   require (r.TimestampsUnit, 'TimestampsUnit', {'numeric'}, {'real', 'scalar', 'positive', 'finite'}, me);

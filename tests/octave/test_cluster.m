@@ -6,7 +6,8 @@
 % the server walked every molecule.  An error on the server reaches the
 % caller with its identifier and message; a hung server ends the call
 % after the 'Timeout', and a dead one (SIGKILL to its process group,
-% SERVER) at once, both with velquor:velquor_simulate:Cluster.
+% SERVER) at once, both with velquor:velquor_simulate:Cluster.  The client
+% holds the sum of the counts and one server's answer, not every group's.
 
 1;
 function conns = connect ()
@@ -76,6 +77,25 @@ unwind_protect
     assert (err.identifier, 'user:psf');
     assert (err.message, 'PSF file vanished');
   end
+
+  % Memory: the counts are added as the answers come, so the client holds
+  % one server's answer (L = 2 local jobs), the sum and the next sum: L+2
+  % results of 153 MB for four groups (three molecules and the
+  % background), and 64 MB; keeping every group's counts until all had
+  % come took 5.
+  big = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-6, 'Duration', 20, 'Profile', prof, ...
+                            'Species', velquor_species ('D', 100, 'Count', 3, 'Brightness', 1e4), ...
+                            'Background', 100);
+  result = 8 * big.Steps / 1024;                  % kB
+  fid = fopen ('/proc/self/clear_refs', 'w');
+  fputs (fid, '5');
+  fclose (fid);
+  before = vm_kb ('VmRSS');
+  out = velquor_simulate (big, 'Seed', 1, 'Cluster', conns, 'Progress', false);
+  grown = vm_kb ('VmHWM') - before;
+  clear out;
+  printf ('test_cluster: a result of %.0f MB, the peak grew by %.2f results\n', result / 1024, grown / result);
+  assert (grown < 4 * result + 64 * 1024, 'the cluster: the peak grew by %.2f results', grown / result);
 
   % A server that hangs (its profile sleeps) ends the call after the
   % 'Timeout'; one that dies (its process group killed 2 s into a long

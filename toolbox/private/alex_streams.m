@@ -16,6 +16,7 @@ function [t, stream, nano, kind] = alex_streams (S, exc, me)
     error (sprintf ('velquor:%s:S', me), ...
            '%s: S must hold Timestamps of a donor and an acceptor channel', me);
   end
+  S = check_result (S, me, 'photons');
   require_timestamps (S, me);
   [kind, period, offset, windows] = alternation (S, exc, me);
   nanos = isfield (S, 'Nanotimes') && iscell (S.Nanotimes) && numel (S.Nanotimes) >= 2;

@@ -1,7 +1,11 @@
-function varargout = cluster_map (conns, fun, groups, timeout, caller)
+function varargout = cluster_map (conns, fun, groups, timeout, caller, fold)
   % FUN of each of GROUPS on the servers of the connections CONNS, each
   % server given as many groups at a time as it has local jobs (run with
   % parcellfun there): each output a column cell, one element per group.
+  % With FOLD, a function of two values, the first output is instead the
+  % fold of its values as they arrive (FOLD ([], first value), and so on),
+  % and each answer is let go once folded: memory then holds the fold and
+  % one server's answer, not every group's value.
   % Unlike netcellfun it never waits without end: a server whose
   % connection closes (it died) ends the call at once, and when no busy
   % server has answered for TIMEOUT seconds the call ends too, both with
@@ -20,7 +24,13 @@ function varargout = cluster_map (conns, fun, groups, timeout, caller)
   local = max (1, local);
   n = numel (groups);
   nout = max (1, nargout);
+  if (nargin < 6)
+    fold = [];
+  end
   varargout = repmat ({cell(n, 1)}, 1, nout);
+  if (~ isempty (fold))
+    varargout{1} = [];
+  end
   next = 1;
   busy = cell (1, numel (conns));        % the groups each server works on
   ok = false;
@@ -62,8 +72,16 @@ function varargout = cluster_map (conns, fun, groups, timeout, caller)
           error (id, '%s: server %s closed its connection (%s)', caller, info(s).peername, err.message);
         end
         for k = 1:nout
-          varargout{k}(busy{s}) = res{k};
+          if (k == 1 && ~ isempty (fold))
+            for i = 1:numel (res{1})
+              varargout{1} = fold (varargout{1}, res{1}{i});
+              res{1}{i} = [];
+            end
+          else
+            varargout{k}(busy{s}) = res{k};
+          end
         end
+        res = [];
         busy{s} = [];
       end
     end

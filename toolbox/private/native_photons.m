@@ -77,7 +77,7 @@ function [counts, times, molecule] = native_photons (ex, table, seed, stamps, th
       parts(end+1, :) = part;
     end
     if (~ isempty (progress))
-      progress (round (walking * steps));
+      progress (round (max (walking, walking == 0) * steps));   % a background alone: its steps
     end
   end
   for ch = 1:ex.Channels

@@ -4,12 +4,13 @@ function progress_bar (arg)
   % ends the line with the time taken, and progress_bar ('failed') or
   % progress_bar ('interrupted') ends it at the share reached, saying so.
   % Ending a bar that has ended does nothing, so a cleanup can always call
-  % it.  Redrawn at most a few times a second.
+  % it.  A bar of no work stands at 0% until it ends.  Redrawn at most a
+  % few times a second.
   persistent total done started shown
   if (isempty (arg) || ischar (arg))
     if (~ isempty (total))
       if (ischar (arg))
-        fprintf ('\r%s\n', line_for (done / total, toc (started), arg));
+        fprintf ('\r%s\n', line_for (share (done, total), toc (started), arg));
       else
         fprintf ('\r%s\n', line_for (1, toc (started), ''));
       end
@@ -28,10 +29,17 @@ function progress_bar (arg)
   t = toc (started);
   if (t - shown >= 0.25)
     shown = t;
-    fprintf ('\r%s', line_for (done / total, t, ''));
+    fprintf ('\r%s', line_for (share (done, total), t, ''));
     if (exist ('OCTAVE_VERSION', 'builtin'))
       fflush (stdout);
     end
+  end
+end
+
+function f = share (done, total)
+  f = 0;
+  if (total > 0)
+    f = done / total;
   end
 end
 
