@@ -24,7 +24,9 @@ function ok = plainly_met (v, classes, attributes)
   % meets every attribute, each of a kind known here; false says nothing.
   ok = isscalar (v) && isreal (v) && ((isa (v, 'double') && any (strcmp (classes, 'numeric'))) ...
                                       || (islogical (v) && any (strcmp (classes, 'logical'))));
-  v = double (v);
+  if (ok)
+    v = double (v);
+  end
   i = 1;
   while (ok && i <= numel (attributes))
     a = attributes{i};
@@ -80,7 +82,10 @@ end
 %!          [1 2], {'numeric'}, {'real', 'scalar'};
 %!          [], {'numeric'}, {'nonnegative'};
 %!          'a', {'char'}, {};
-%!          3, {'numeric'}, {'increasing'}};
+%!          3, {'numeric'}, {'increasing'};
+%!          struct(), {'numeric'}, {'scalar'};
+%!          @sin, {'numeric'}, {'scalar'};
+%!          {1}, {'numeric'}, {'scalar'}};
 %! for i = 1:rows (cases)
 %!   [v, cls, att] = cases{i, :};
 %!   try
