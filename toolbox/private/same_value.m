@@ -20,8 +20,10 @@ function same = same_value (a, b)
       if (same && ~ isempty (x))
         % The fields that are real double scalars in both, the most of an
         % experiment's, compared at once; the others go on the list.
-        cx = struct2cell (x(:))(:);
-        cy = struct2cell (y(:))(:);
+        cx = struct2cell (x(:));
+        cy = struct2cell (y(:));
+        cx = cx(:);
+        cy = cy(:);
         plain = scalar_doubles (cx) & scalar_doubles (cy);
         u = [cx{plain}];
         v = [cy{plain}];
