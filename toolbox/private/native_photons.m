@@ -93,8 +93,16 @@ function [counts, times, molecule, state, events] = native_photons (ex, table, s
         happened{end+1} = out{end};
       end
     end
-    b = floor (first / k) + (1:size (c, 1));  % a range: indexed ten times faster than a column
-    counts(b, :) = counts(b, :) + c;
+    % The bins written in place, indexed by a range written out (a range
+    % kept in a variable indexes several times slower); a call that starts
+    % a bin has bins no earlier call touched.
+    b = floor (first / k);
+    r = size (c, 1);
+    if (mod (first, k) == 0)
+      counts(b + 1:b + r, :) = c;
+    else
+      counts(b + 1:b + r, :) = counts(b + 1:b + r, :) + c;
+    end
     if (stamps)
       last = cumsum (sum (c, 1));
       from = [0, last(1:end-1)];
