@@ -272,13 +272,8 @@ function S = velquor_simulate (ex, varargin)
   end
   S = struct ('Counts', counts, 'Timestamps', {times}, 'Molecule', {who}, 'BinTime', ex.BinTime, ...
               'Experiment', ex, 'Seed', opt.Seed, 'Version', package_version (), ...
-<<<<<<< HEAD
-              'Date', datestr (now (), 'yyyy-mm-ddTHH:MM:SS'), 'Host', host_name (), ...
-              'Options', opt, 'State', {state});
-=======
               'Date', sprintf ('%04d-%02d-%02dT%02d:%02d:%02d', fix (clock ())), 'Host', host_name (), ...
-              'Options', opt);
->>>>>>> main
+              'Options', opt, 'State', {state});
   if (detection)
     S = detect_photons (S, ex, opt.Seed, ~ strcmp (opt.Output, 'counts'));
   end
@@ -321,21 +316,15 @@ function m = lit_molecules (ex)
   m = find (B > 0);
 end
 
-<<<<<<< HEAD
 function [t, who, state] = in_time_order (t, who, state)
   % The photons (with their molecules and states) sorted by time, and
   % among equal times by molecule, so that any split gives the same order.
-=======
-function [t, who] = in_time_order (t, who)
-  % The photons sorted by time, and among equal times by molecule, so
-  % that any split gives the same order.  The native engine's photons of
-  % one process come in that order already: checked in one pass, which
-  % costs a fraction of the sort.
+  % The native engine's photons of one process come in that order
+  % already: checked in one pass, which costs a fraction of the sort.
   d = diff (t);
   if (all (d > 0 | (d == 0 & diff (who) >= 0)))
     return;
   end
->>>>>>> main
   [~, order] = sortrows ([t, who]);
   t = t(order);
   who = who(order);
