@@ -84,7 +84,8 @@ EXPECTED = {
                         FileDescription="The native photon engine of the simulator",
                         FileVersion="1.0.0.1", InternalName="photonsim"),
         "libmx.dll": {"mxIsDouble", "mxIsComplex", "mxGetNumberOfDimensions_730", "mxGetDimensions_730",
-                      "mxGetNumberOfElements", "mxGetData", "mxCreateDoubleMatrix_730", "mxIsChar"},
+                      "mxGetNumberOfElements", "mxGetData", "mxCreateDoubleMatrix_730", "mxIsChar",
+                      "mxIsCell", "mxGetCell_730", "mxGetM"},
         "libmex.dll": {"mexErrMsgTxt", "mexAtExit"},
     },
 }
