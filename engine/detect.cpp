@@ -110,7 +110,7 @@ void detect(const Lasers &lasers, const Detection &d, const std::vector<LaserRat
         if (p.molecule > 0) {
             Origin origin = channel == 0 ? kDonorEmits : kByTransfer;
             if (lasers.typed) {
-                const LaserRates &e = emitters[p.molecule - 1];
+                const LaserRates &e = emitters[p.state - 1];
                 if (!sortPhoton(lasers, e, p.time, draws, &origin)) continue;
                 if (lasers.pulsed) {
                     double pulse = floor(p.time / lasers.period) * lasers.period;

@@ -90,8 +90,9 @@ double pulseDelay(const Irf &irf, Origin origin, double tauDA, double tauA, Even
 double wrapped(double t, double period);
 
 // The counts of a run from its photons (sorted by channel, time,
-// molecule), emitters[m - 1] the emitter of molecule m (read only when
-// lasers.typed; else a molecule's photon keeps the dye of its channel).
+// molecule), emitters[p.state - 1] the emitter of photon p, its molecule
+// in its emitting state (read only when lasers.typed; else a molecule's
+// photon keeps the dye of its channel).
 // Counts come out sorted by channel, time, molecule.
 void detect(const Lasers &lasers, const Detection &d, const std::vector<LaserRates> &emitters,
             const std::vector<Photon> &photons, std::vector<Count> &counts);

@@ -636,9 +636,10 @@ void fillTable(const mxArray *a, int64_t rows, std::vector<double> *time, std::v
 
 // P = [seed duration channels typed pulsed alternation T delay alexPeriod
 // donorOn irfKind irfMean irfWidth leakage afterpulseKind afterpulseMean];
-// photons: [time molecule channel] a row, sorted by channel, time,
-// molecule; emitters: [donor E acceptor direct rate tauD tauA] a row per
-// molecule 1, 2, ...; detectors: [efficiency deadTime afterpulsing
+// photons: [time molecule channel] or [time molecule channel emitter] a
+// row, sorted by channel, time, molecule; emitters: [donor E acceptor
+// direct rate tauD tauA] a row per molecule 1, 2, ..., or, with the fourth
+// column, per molecule and state (a photon's row in it, 0 for background); detectors: [efficiency deadTime afterpulsing
 // darkRate jitter] a row per channel; irf, afterpulse: tables or [].
 void detectCall(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     if (nrhs != 7) fail("photonsim: 'detect' takes (P, photons, emitters, detectors, irf, afterpulse).");
@@ -693,10 +694,11 @@ void detectCall(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     d.afterpulseMean = p[15];
 
     int64_t rows, cols;
-    if (!matrixShape(prhs[2], &rows, &cols) || !(cols == 3 || rows == 0)) {
-        fail("photonsim: the photons must be a real double matrix [time molecule channel].");
+    if (!matrixShape(prhs[2], &rows, &cols) || !(cols == 3 || cols == 4 || rows == 0)) {
+        fail("photonsim: the photons must be a real double matrix [time molecule channel (emitter)].");
     }
     const int64_t count = rows;
+    const bool emitterColumn = cols == 4 && rows > 0;
     const double *ph = valuesOf(prhs[2]);
     int64_t emitterRows, emitterCols;
     if (!matrixShape(prhs[3], &emitterRows, &emitterCols) || !(emitterCols == 7 || emitterRows == 0)) {
@@ -717,7 +719,9 @@ void detectCall(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     }
     for (int64_t i = 0; i < count; ++i) {
         const double t = ph[i], m = ph[i + count], c = ph[i + 2 * count];
-        if (!(t >= 0 && t <= d.duration) || !whole(m, 0, lasers.typed ? static_cast<double>(emitterRows) : 4294967295.0) ||
+        const double row = emitterColumn ? ph[i + 3 * count] : m;
+        const bool emitterOk = !lasers.typed || (whole(row, 0, static_cast<double>(emitterRows)) && (row == 0) == (m == 0));
+        if (!(t >= 0 && t <= d.duration) || !whole(m, 0, 4294967295.0) || !emitterOk ||
             !(c == 0 || c == 1) || c >= d.channels) {
             fail("photonsim: each photon needs a time within the run, a molecule with an emitter (or 0), a channel.");
         }
@@ -781,8 +785,8 @@ void detectCall(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
         photons.resize(static_cast<size_t>(count));
         for (int64_t i = 0; i < count; ++i) {
             const uint32_t molecule = static_cast<uint32_t>(ph[i + count]);
-            photons[i] = engine::Photon{ph[i], molecule, static_cast<uint32_t>(ph[i + 2 * count]),
-                                        molecule > 0 ? 1u : 0u};
+            const uint32_t row = emitterColumn ? static_cast<uint32_t>(ph[i + 3 * count]) : molecule;
+            photons[i] = engine::Photon{ph[i], molecule, static_cast<uint32_t>(ph[i + 2 * count]), row};
         }
         engine::detect(lasers, d, emitters, photons, counts);
     } catch (const std::bad_alloc &) {

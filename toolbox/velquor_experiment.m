@@ -35,8 +35,8 @@
 % gives two channels; a pulsed excitation asks each species for the
 % lifetimes its photons need (@code{DonorLifetime} where it shines under
 % the donor laser, @code{AcceptorLifetime} where its acceptor emits); the
-% detectors must have the experiment's channels.  Species with
-% @code{States} are not simulated under an excitation.  Only the native engine
+% detectors must have the experiment's channels.  A species with
+% @code{States} takes these per state from @code{velquor_states}.  Only the native engine
 % of @code{velquor_simulate} simulates them (docs/alex-lifetime.md).
 %
 % Values that real experiments can have but that are more often a unit
@@ -120,13 +120,8 @@ function ex = velquor_experiment (varargin)
   det = check_detectors (r.Detectors, me);
   channels = 1 + any (~ isnan ([sp.Efficiency]));
   if (~ isempty (exc))
-    % The lasers' rates are the species': a molecule with states of their
-    % own brightness and efficiency has none yet under each laser.
-    if (isfield (sp, 'States') && any (arrayfun (@(s) ~ isempty (s.States), sp)))
-      error ('velquor:velquor_experiment:Excitation', ...
-             '%s: ''Excitation'' takes species without ''States'' (their rates under each laser are not given)', me);
-    end
-    channels = max (channels, 1 + (~ strcmp (exc.Alternation, 'none') || any ([sp.AcceptorBrightness] > 0)));
+    acceptor = arrayfun (@(s) any (laser_states (s).AcceptorBrightness > 0), sp);
+    channels = max (channels, 1 + (~ strcmp (exc.Alternation, 'none') || any (acceptor)));
     lifetimes_needed (exc, sp, me);
   end
   if (~ isempty (det) && det.Channels ~= channels)
@@ -155,15 +150,20 @@ function lifetimes_needed (exc, sp, me)
     return;
   end
   for i = 1:numel (sp)
-    E = sp(i).Efficiency;
+    e = laser_states (sp(i));
+    E = e.Efficiency;
     E(isnan (E)) = 0;
-    donor = sp(i).Brightness > 0;
-    acceptor = (donor && E > 0) || sp(i).AcceptorBrightness > 0;
-    if ((donor && isnan (sp(i).DonorLifetime)) || (acceptor && isnan (sp(i).AcceptorLifetime)))
+    donor = e.Brightness > 0;
+    acceptor = (donor & E > 0) | e.AcceptorBrightness > 0;
+    missing = [any(donor & isnan (e.DonorLifetime)), any(acceptor & isnan (e.AcceptorLifetime))];
+    if (any (missing))
+      where = 'velquor_species';
+      if (~ isempty (sp(i).States))
+        where = 'velquor_states, for each state that needs it';
+      end
       error ('velquor:velquor_experiment:Species', ...
-             '%s: under pulsed excitation species %d needs its %s (s) on velquor_species', me, i, ...
-             strjoin ({'''DonorLifetime''', '''AcceptorLifetime'''}([donor && isnan(sp(i).DonorLifetime), ...
-                      acceptor && isnan(sp(i).AcceptorLifetime)]), ' and '));
+             '%s: under pulsed excitation species %d needs its %s (s) on %s', me, i, ...
+             strjoin ({'''DonorLifetime''', '''AcceptorLifetime'''}(missing), ' and '), where);
     end
   end
 end
@@ -277,6 +277,14 @@ end
 %! assert (velquor_experiment (base{:}, 'Species', red, 'Excitation', velquor_excitation (), ...
 %!                             'Background', [0 0]).Channels, 2);
 %!error <needs its 'AcceptorLifetime'> velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1e-3, 'Profile', prof, 'Species', velquor_species ('D', 1, 'Count', 1, 'Brightness', 1e5, 'Efficiency', 0.5, 'DonorLifetime', 1e-9), 'Excitation', velquor_excitation ('Kind', 'pulsed', 'RepetitionRate', 2e7))
+%!test
+%! % States need a lifetime where they shine: a dark state none.
+%! st = velquor_states ('Rates', [0 1; 1 0], 'Brightness', [1e5 0], 'D', 1, 'DonorLifetime', [1e-9 NaN]);
+%! ex = velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1e-3, 'Profile', prof, ...
+%!                          'Species', velquor_species ('States', st, 'Count', 1), ...
+%!                          'Excitation', velquor_excitation ('Kind', 'pulsed', 'RepetitionRate', 2e7));
+%! assert (ex.Species.States.DonorLifetime, [1e-9 NaN]);
+%!error <needs its 'DonorLifetime' \(s\) on velquor_states> velquor_experiment ('Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1e-3, 'Profile', prof, 'Species', velquor_species ('States', velquor_states ('Rates', [0 1; 1 0], 'Brightness', 1e5, 'D', 1, 'DonorLifetime', [1e-9 NaN]), 'Count', 1), 'Excitation', velquor_excitation ('Kind', 'pulsed', 'RepetitionRate', 2e7))
 %!test
 %! base = {'Radius', 1, 'Length', 2, 'Step', 1e-5, 'Duration', 1e-3, 'Profile', prof, 'Species', fret};
 %! cases = {{'Radius', 0}, 'Radius'; {'Length', Inf}, 'Length'; {'Step', -1}, 'Step';

@@ -234,6 +234,9 @@ function S = velquor_simulate (ex, varargin)
   if (~ isempty (ex.Excitation))
     for i = 1:numel (ex.Species)
       emission.Species(i).Brightness = simulation_rate (ex.Species(i), ex.Excitation);
+      if (isfield (ex.Species, 'States') && ~ isempty (ex.Species(i).States))
+        emission.Species(i).States.Brightness = simulation_rate (laser_states (ex.Species(i)), ex.Excitation);
+      end
     end
   end
   stamps = ~ strcmp (opt.Output, 'counts') || detection;

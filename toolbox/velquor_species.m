@@ -43,7 +43,9 @@
 % the states, for the record and for the experiment's checks: D and the
 % efficiency averaged over the start distribution (the efficiency weighted
 % by brightness), the brightness that of the brightest state; the states
-% alone govern the photons.  The host engine has no states.
+% alone govern the photons.  The host engine has no states.  Under
+% lasers the states carry their own lifetimes and acceptor brightness
+% (@code{velquor_states}), and the species takes none of its own.
 %
 % For an experiment with pulsed or alternating lasers
 % (@code{velquor_experiment}'s @qcode{'Excitation'}): @var{tauD}, the
@@ -82,6 +84,11 @@ function sp = velquor_species (varargin)
                                  'AcceptorLifetime', [], 'AcceptorBrightness', 0, 'States', []), varargin);
   st = [];
   if (~ isempty (r.States))
+    if (~ (isempty (r.DonorLifetime) && isempty (r.AcceptorLifetime) && isequal (r.AcceptorBrightness, 0)))
+      error ('velquor:velquor_species:States', ...
+             ['%s: a species with ''States'' takes its lifetimes and acceptor brightness per state: ' ...
+              'give them to velquor_states'], me);
+    end
     st = check_states (r.States, me);
     r = summaries (r, st);
   end
@@ -147,6 +154,7 @@ function st = check_states (st, me)
   if (~ (isstruct (st) && isscalar (st) && all (isfield (st, names))))
     error ('velquor:velquor_species:States', '%s: ''States'' must be a struct from velquor_states', me);
   end
+  names = [names, intersect({'DonorLifetime', 'AcceptorLifetime', 'AcceptorBrightness'}, fieldnames (st)')];
   args = reshape ([names; cellfun(@(f) st.(f), names, 'UniformOutput', false)], 1, []);
   try
     st = velquor_states (args{:});
@@ -255,6 +263,8 @@ end
 %! assert (isempty (velquor_species ('D', 1, 'Count', 1, 'Brightness', 1).States));
 %! assert (numel ([s, velquor_species('D', 1, 'Count', 1, 'Brightness', 1)]), 2);
 %!error id=velquor:velquor_species:States velquor_species ('States', 3, 'Count', 1)
+%!error <per state> velquor_species ('States', velquor_states ('Rates', [0 1; 1 0], 'Brightness', 1e5, 'D', 1), 'Count', 1, 'DonorLifetime', 4e-9)
+%!error <per state> velquor_species ('States', velquor_states ('Rates', [0 1; 1 0], 'Brightness', 1e5, 'D', 1), 'Count', 1, 'AcceptorBrightness', 1e5)
 %!error <Rates> velquor_species ('States', setfield (velquor_states ('Rates', [0 1; 1 0], 'Brightness', 1e5, 'D', 1), 'Rates', -eye (2)), 'Count', 1)
 %!error <at most 64 states> velquor_species ('States', velquor_states ('Rates', ones (65) - eye (65), 'Brightness', 1e5, 'D', 1), 'Count', 1)
 %!error <expected name-value pairs> velquor_species ('D', 1, 'Count', 1, 'Brightness', 1, 'Color', 2)

@@ -1,6 +1,7 @@
 % -*- texinfo -*-
 % @deftypefn  {} {@var{st} =} velquor_states ('Rates', @var{K}, 'Brightness', @var{b}, 'D', @var{d})
 % @deftypefnx {} {@var{st} =} velquor_states (@dots{}, 'ExcitedRates', @var{Kx}, 'Efficiency', @var{e}, 'Start', @var{p})
+% @deftypefnx {} {@var{st} =} velquor_states (@dots{}, 'DonorLifetime', @var{tauD}, 'AcceptorLifetime', @var{tauA}, 'AcceptorBrightness', @var{y})
 % The states of a molecule and the rates between them: conformations,
 % blinking, the triplet, bleaching.
 %
@@ -45,8 +46,18 @@
 % with it, two: a state gives (1-e(i)) b(i) W to the donor and e(i) b(i) W
 % to the acceptor.
 %
+% Under lasers (@code{velquor_experiment}'s @qcode{'Excitation'}) @var{b}
+% is the state's brightness under the donor laser, and each state has the
+% lifetimes its photons decay with, @var{tauD}(i) the donor's without
+% FRET (its photons decay with tauD(i) (1 - e(i))) and @var{tauA}(i) the
+% acceptor's, in seconds (NaN: not given), and @var{y}(i), the acceptor's
+% brightness under the acceptor laser (default 0), as
+% @code{velquor_species} gives them for a molecule without states.  A
+% scalar stands for every state.
+%
 % @var{st} is a struct with the fields @code{Rates}, @code{ExcitedRates}
-% (n x n), @code{Brightness}, @code{Efficiency}, @code{D}, @code{Start}
+% (n x n), @code{Brightness}, @code{Efficiency}, @code{D}, @code{Start},
+% @code{DonorLifetime}, @code{AcceptorLifetime}, @code{AcceptorBrightness}
 % (1 x n) and @code{Absorbing} (1 x n logical).  Its correlations, the
 % occupancies and the photon budget are in @code{velquor_state_theory}.
 %
@@ -69,7 +80,8 @@
 function st = velquor_states (varargin)
   me = 'velquor_states';
   r = parse_options (me, struct ('Rates', [], 'ExcitedRates', [], 'Efficiency', [], ...
-                                 'Brightness', [], 'D', [], 'Start', []), varargin);
+                                 'Brightness', [], 'D', [], 'Start', [], 'DonorLifetime', NaN, ...
+                                 'AcceptorLifetime', NaN, 'AcceptorBrightness', 0), varargin);
   for name = {'Rates', 'Brightness', 'D'}
     if (isempty (r.(name{1})))
       error (sprintf ('velquor:%s:%s', me, name{1}), '%s: ''%s'' is required', me, name{1});
@@ -93,6 +105,16 @@ function st = velquor_states (varargin)
              '%s: ''Efficiency'' must lie in [0, 1] for every state (or be NaN for all)', me);
     end
   end
+  Y = per_state (r.AcceptorBrightness, 'AcceptorBrightness', n, {'nonnegative', 'finite'}, me);
+  tau = {};
+  for name = {'DonorLifetime', 'AcceptorLifetime'}
+    v = per_state (r.(name{1}), name{1}, n, {}, me);
+    if (~ all (isnan (v) | (v > 0 & isfinite (v))))
+      error (sprintf ('velquor:%s:%s', me, name{1}), ...
+             '%s: ''%s'' must be positive and finite (s), or NaN where not given', me, name{1});
+    end
+    tau{end+1} = v;
+  end
   absorbing = ~ any (K + Kx > 0, 2)';
   if (isempty (r.Start))
     p = start_distribution (K, absorbing);
@@ -109,7 +131,8 @@ function st = velquor_states (varargin)
     p = p / sum (p);
   end
   st = struct ('Rates', K, 'ExcitedRates', Kx, 'Brightness', B, 'Efficiency', E, ...
-               'D', D, 'Start', p, 'Absorbing', absorbing);
+               'D', D, 'Start', p, 'DonorLifetime', tau{1}, 'AcceptorLifetime', tau{2}, ...
+               'AcceptorBrightness', Y, 'Absorbing', absorbing);
 end
 
 function K = rate_matrix (K, name, n, me)
@@ -159,6 +182,10 @@ end
 %! assert (st.Start, [1 2] / 3, 1e-14);
 %! assert ([st.Brightness; st.Efficiency; st.D], [1e5 1e5; 0.2 0.8; 100 100]);
 %! assert (st.ExcitedRates, zeros (2));
+%! assert ([st.DonorLifetime; st.AcceptorLifetime; st.AcceptorBrightness], [NaN NaN; NaN NaN; 0 0]);
+%! st = velquor_states ('Rates', [0 1; 1 0], 'Brightness', 1, 'D', 1, 'DonorLifetime', [4e-9 3e-9], ...
+%!                      'AcceptorLifetime', 2e-9, 'AcceptorBrightness', [1e5 0]);
+%! assert ([st.DonorLifetime; st.AcceptorLifetime; st.AcceptorBrightness], [4e-9 3e-9; 2e-9 2e-9; 1e5 0]);
 %! assert (st.Absorbing, [false false]);
 %! st = velquor_states ('rates', single ([0 1; 1 0]), 'brightness', [1 0], 'd', int8 (3));
 %! assert (isnan (st.Efficiency));
@@ -207,7 +234,8 @@ end
 %!          {'Brightness', [1 2 3]}, 'Brightness'; {'Brightness', [-1 1]}, 'Brightness';
 %!          {'D', [1 0]}, 'D'; {'Efficiency', [0.5 1.5]}, 'Efficiency'; {'Efficiency', [0.5 NaN]}, 'Efficiency';
 %!          {'Start', [0.5 0.6]}, 'Start'; {'Start', [1 0 0]}, 'Start'; {'Start', [-1 2]}, 'Start';
-%!          {'Rates', zeros(2)}, 'Start'};
+%!          {'Rates', zeros(2)}, 'Start'; {'DonorLifetime', [1e-9 0]}, 'DonorLifetime';
+%!          {'AcceptorLifetime', Inf}, 'AcceptorLifetime'; {'AcceptorBrightness', [1 -1]}, 'AcceptorBrightness'};
 %! for i = 1:rows (cases)
 %!   args = [base, cases{i, 1}];
 %!   try

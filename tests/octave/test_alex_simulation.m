@@ -8,6 +8,9 @@
 %    delta and gamma set, and S is 0.5, 1 and 0 for doubly labelled,
 %    donor-only and acceptor-only molecules; the donor-only raw
 %    proximity ratio is alpha/(1 + alpha);
+%  - two FRET states switching slowly under PIE: each state's photons
+%    have its own tau_DA in their mean nanotime, and its bursts its own
+%    E and S, as molecules of one state would;
 %  - under dead time the rate is n/(1 + n tau_d), and a detector's
 %    autocorrelation is -1 below tau_d;
 %  - afterpulsing adds P f(tau)/I to the autocorrelation, and the
@@ -126,6 +129,46 @@ for k = 1:rows (lasers)
     end
     printf ('\n');
   end
+end
+
+% Two FRET states switching slowly under PIE, each with its own donor
+% lifetime and acceptor brightness: the donor photons of each state have
+% the mean nanotime of its tau_DA, and the bursts within one state its E
+% and S, gamma X/(gamma X + Y), as molecules of that state alone.  The
+% decays are short beside the PIE windows (T/2): the photons that cross
+% into the other laser's window, some 1e-3, are below the bounds.
+T = 50e-9;  mu = 1e-9;  sigma = 0.2e-9;  d = 0.05;
+Es = [0.2 0.7];  tauD = [4e-9 3e-9];  B0 = 3e5;  Y = [B0, B0 / 3];
+st = velquor_states ('Rates', [0 4; 4 0], 'Brightness', B0, 'Efficiency', Es, 'D', 30, ...
+                     'DonorLifetime', tauD, 'AcceptorLifetime', [2e-9 1.5e-9], 'AcceptorBrightness', Y);
+exc = velquor_excitation ('Kind', 'pulsed', 'RepetitionRate', 1 / T, 'IRF', sigma, 'IRFOffset', mu, ...
+                          'Alternation', 'PIE', 'DirectExcitation', d);
+S = velquor_simulate (experiment (velquor_species ('States', st, 'Count', 3), 'Duration', 6, ...
+                                  'Excitation', exc), 'Seed', 12, 'Output', 'timestamps');
+for i = 1:2
+  k = S.State{1} == i;
+  n = S.Nanotimes{1}(k) + S.TcspcUnit / 2;
+  want = wrapped_mean (mu, sigma, tauD(i) * (1 - Es(i)), T);
+  printf ('state %d: donor nanotime %.4g ns (theory %.4g ns, %d photons)\n', i, mean (n) * 1e9, ...
+          want * 1e9, numel (n));
+  assert (abs (mean (n) - want) < 4 * std (n) / sqrt (numel (n)), 'mean nanotime of state %d', i);
+end
+B = velquor_alex (S, 'Alpha', 0, 'Delta', d, 'Gamma', 1, 'Beta', 1, 'MinPhotons', 40);
+t = vertcat (S.Timestamps{:});  state = vertcat (S.State{:});
+share = arrayfun (@(a, b) mean (state(t >= a & t <= b) == 1), B.Start, B.Stop);
+for i = 1:2
+  in = share == 2 - i;                               % bursts all within state i
+  n = @(f) sum (B.(f)(in));
+  F = n('DexAem') - d * n('AexAem');
+  Ep = F / (F + n('DexDem'));
+  Sp = (F + n('DexDem')) / (F + n('DexDem') + n('AexAem'));
+  Swant = B0 / (B0 + Y(i));
+  printf ('state %d: %d bursts, E %.3f (want %g), S %.3f (want %.3f)\n', i, sum (in), Ep, Es(i), Sp, Swant);
+  assert (sum (in) >= 5);
+  seE = sqrt (Ep * (1 - Ep) / (n('DexDem') + n('DexAem')));
+  seS = sqrt (Sp * (1 - Sp) / (n('DexDem') + n('DexAem') + n('AexAem')));
+  assert (abs (Ep - Es(i)) < 4 * seE + 0.002, 'E of state %d', i);
+  assert (abs (Sp - Swant) < 4 * seS + 0.002, 'S of state %d', i);
 end
 
 % Dead time on a Poisson background: the rate n/(1 + n tau_d); no two

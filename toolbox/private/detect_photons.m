@@ -17,10 +17,6 @@ function S = detect_photons (S, ex, seed, stamps)
   end
   pulsed = strcmp (exc.Kind, 'pulsed');
   alternation = find (strcmp (exc.Alternation, {'none', 'usALEX', 'PIE'})) - 1;
-  emitters = zeros (0, 7);
-  if (typed)
-    emitters = emitter_table (ex, exc);
-  end
   irf = zeros (0, 2);
   if (strcmp (exc.IRF.Kind, 'table'))
     irf = [exc.IRF.Time, exc.IRF.Weight];
@@ -35,11 +31,24 @@ function S = detect_photons (S, ex, seed, stamps)
   P = [seed, ex.Steps * ex.Step, ex.Channels, typed, pulsed, alternation, given(exc.LaserPeriod), ...
        given(exc.Delay), given(exc.AlexPeriod), given(periods(1)), strcmp(exc.IRF.Kind, 'table'), ...
        given(exc.IRF.Offset), given(exc.IRF.Width), det.Leakage, strcmp(ap.Kind, 'table'), ap.Mean];
+  emitters = zeros (0, 7);
+  first = zeros (0, 1);
+  if (typed)
+    [emitters, first] = emitter_table (ex, exc);
+  end
   photons = cell (ex.Channels, 1);
   for c = 1:ex.Channels
-    photons{c} = [S.Timestamps{c}, S.Molecule{c}, repmat(c - 1, numel (S.Timestamps{c}), 1)];
+    m = S.Molecule{c};
+    photons{c} = [S.Timestamps{c}, m, repmat(c - 1, numel (m), 1)];
+    if (typed)
+      % Each photon's row of the emitters: its molecule in its state.
+      row = zeros (size (m));
+      k = m > 0;
+      row(k) = first(m(k)) + S.State{c}(k) - 1;
+      photons{c}(:, 4) = row;
+    end
   end
-  photons = vertcat (zeros (0, 3), photons{:});
+  photons = vertcat (zeros (0, 3 + typed), photons{:});
   detectors = [det.Efficiency; det.DeadTime; det.Afterpulsing; det.DarkCounts; det.Jitter]';
   [t, who, channel, nano, source] = photonsim ('detect', P, photons, emitters, detectors, irf, aptable);
   % Other fields of one value a photon (the emitting state) follow their
@@ -110,20 +119,26 @@ function S = detect_photons (S, ex, seed, stamps)
   end
 end
 
-function table = emitter_table (ex, exc)
-  % One row a counted molecule, in order over the species:
-  % [donor E acceptor direct rate tauD tauA], rates in counts/s at W = 1;
-  % rate is the one the molecule is simulated with (simulation_rate).
+function [table, first] = emitter_table (ex, exc)
+  % One row a counted molecule in each of its states, in order over the
+  % species: [donor E acceptor direct rate tauD tauA], rates in counts/s
+  % at W = 1; rate is the one the state is simulated with
+  % (simulation_rate).  FIRST(m): molecule m's first row.
   table = zeros (0, 7);
+  first = zeros (0, 1);
   for sp = ex.Species
-    E = sp.Efficiency;
-    if (isnan (E) || ex.Channels == 1)
-      E = 0;
+    e = laser_states (sp);
+    E = e.Efficiency;
+    if (all (isnan (E)) || ex.Channels == 1)
+      E(:) = 0;
     end
-    direct = exc.DirectExcitation * sp.AcceptorBrightness;
-    tau = [sp.DonorLifetime, sp.AcceptorLifetime];
+    direct = exc.DirectExcitation * e.AcceptorBrightness;
+    tau = [e.DonorLifetime(:), e.AcceptorLifetime(:)];
     tau(isnan (tau)) = 0;
-    row = [sp.Brightness, E, sp.AcceptorBrightness, direct, simulation_rate(sp, exc), tau];
-    table = [table; repmat(row, sp.Count, 1)];
+    rate = simulation_rate (e, exc);
+    block = [e.Brightness(:), E(:), e.AcceptorBrightness(:), direct(:), rate(:), tau];
+    n = size (block, 1);
+    first = [first; size(table, 1) + n * (0:sp.Count - 1)' + 1];
+    table = [table; repmat(block, sp.Count, 1)];
   end
 end
