@@ -464,6 +464,28 @@ TEST_F(Photonsim, DetectionPass) {
         v[i] = x;
         return v;
     };
+    // A fourth column names each photon's emitter row (its molecule in its
+    // state): row 2, dark under both lasers, leaves only the counts of no
+    // photon; a molecule's photon without a row is refused.
+    std::vector<double> rows = column;
+    for (size_t i = 0; i < photons.size(); ++i) rows.push_back(i < n ? 2 : 0);
+    std::vector<double> two = {1e5, 0, 0.4, 0, 1e5, 0, 5e3, 0, 2.05e5, 2.05e5, 4e-9, 0, 3e-9, 0};
+    auto detectRows = [&](const std::vector<double> &ph) {
+        return call(5, {emu::makeString("detect"), doubles(D, {1, D.size()}), doubles(ph, {ph.size() / 4, 4}),
+                        doubles(two, {2, 7}), doubles(detectors, {2, 5}), doubles({}, {0, 0}), doubles({}, {0, 0})});
+    };
+    const emu::CallResult dark = detectRows(rows);
+    ASSERT_FALSE(dark.failed) << dark.error;
+    for (double m : valuesOf(dark.outputs[1])) EXPECT_EQ(m, 0);
+    std::vector<double> first = rows;
+    std::fill(first.begin() + 3 * photons.size(), first.begin() + 3 * photons.size() + n, 1.0);
+    const emu::CallResult lit = detectRows(first);
+    ASSERT_FALSE(lit.failed) << lit.error;
+    const std::vector<double> litWho = valuesOf(lit.outputs[1]);
+    EXPECT_GT(std::count(litWho.begin(), litWho.end(), 1.0), static_cast<std::ptrdiff_t>(n / 2));
+    const emu::CallResult rowless = detectRows(with(rows, 3 * photons.size(), 0));
+    EXPECT_TRUE(rowless.failed);
+    EXPECT_NE(rowless.error.find("emitter"), std::string::npos) << rowless.error;
     std::vector<double> unsorted = column;
     std::swap(unsorted[0], unsorted[1]);
     struct Case {
