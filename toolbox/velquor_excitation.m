@@ -41,7 +41,8 @@
 % the acceptor's direct excitation by the donor laser: the photons that a
 % directly excited acceptor gives while the donor laser shines, per photon
 % it gives in the same time under the acceptor laser (default 0; the
-% brightness of each state under each laser is given on the species).
+% brightness under each laser is given on the species, or on its states,
+% @code{velquor_states}).
 % The analysis' correction delta of @code{velquor_alex} is this times
 % tD/tA for us-ALEX, and this for PIE, whose lasers shine equally long.
 % @end table

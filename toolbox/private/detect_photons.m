@@ -2,7 +2,8 @@ function S = detect_photons (S, ex, seed, stamps)
   % The lasers and the detectors of EX (its Excitation and Detectors) on
   % the simulated photons of S (each channel's times and molecules, sorted):
   % photonsim's detection pass sorts the molecules' photons by laser and
-  % dye, times them after their pulses, sends them to the channels and
+  % dye with the rates of their emitting states (S.State), times them
+  % after their pulses, sends them to the channels and
   % through the detectors.  The counts are binned from the detected
   % photons; the photons are kept when STAMPS.  S gains the fields of the
   % excitation that the analysis reads (docs/alex-lifetime.md).
