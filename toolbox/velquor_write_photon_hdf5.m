@@ -48,7 +48,9 @@
 % for background), and for each species with states a group
 % @code{species_}@var{k} with its graph (@code{num_states}, the rate
 % matrices @code{rates} and @code{excited_rates} row after row,
-% @code{brightness}, @code{efficiency}, @code{d} and @code{start}).
+% @code{brightness}, @code{efficiency}, @code{d}, @code{start}, and
+% under lasers @code{donor_lifetime}, @code{acceptor_lifetime} and
+% @code{acceptor_brightness}).
 %
 % Options:
 % @table @code
@@ -523,6 +525,19 @@ function [g, titles] = states_of (S, ex, counts, order, me)
     g.(name) = struct ('num_states', int64 (numel (st.Start)), 'rates', {{K(:)'}}, ...
                        'excited_rates', {{Kx(:)'}}, 'brightness', {{st.Brightness(:)'}}, ...
                        'efficiency', {{st.Efficiency(:)'}}, 'd', {{st.D(:)'}}, 'start', {{st.Start(:)'}});
+    % Under lasers: each state's lifetimes and acceptor brightness (states
+    % made before these existed have none).
+    n = numel (st.Start);
+    laser = {'donor_lifetime', 'DonorLifetime', NaN, 'Lifetime of the donor of each state without FRET, s (NaN: not given).';
+             'acceptor_lifetime', 'AcceptorLifetime', NaN, 'Lifetime of the acceptor of each state, s (NaN: not given).';
+             'acceptor_brightness', 'AcceptorBrightness', 0, 'Photons per second of each state''s acceptor under the acceptor laser at W = 1.'};
+    for j = 1:rows (laser)
+      v = repmat (laser{j, 3}, 1, n);
+      if (isfield (st, laser{j, 2}))
+        v = st.(laser{j, 2})(:)';
+      end
+      g.(name).(laser{j, 1}) = {v};
+    end
     titles = [titles; {here, sprintf('The states of species %d (velquor_states).', k);
                        [here '/num_states'], 'The number of states, n.';
                        [here '/rates'], 'Rates K(i,j) from state i to j in 1/s, n x n row after row.';
@@ -530,7 +545,8 @@ function [g, titles] = states_of (S, ex, counts, order, me)
                        [here '/brightness'], 'Detected photons per second of each state at W = 1.';
                        [here '/efficiency'], 'FRET efficiency of each state (NaN: one channel).';
                        [here '/d'], 'Diffusion coefficient of each state, um^2/s.';
-                       [here '/start'], 'Probability of each state for a molecule that starts or enters.'}];
+                       [here '/start'], 'Probability of each state for a molecule that starts or enters.'};
+                      strcat([here '/'], laser(:, 1)), laser(:, 4)];
   end
 end
 
@@ -718,7 +734,8 @@ end
 %!test
 %! % States: each photon's state in the file's order, read back beside its
 %! % molecule, and the graph row after row.
-%! st = velquor_states ('Rates', [0 4e3; 2e3 0], 'Brightness', [1e5 3e5], 'Efficiency', [0.2 0.8], 'D', 100);
+%! st = velquor_states ('Rates', [0 4e3; 2e3 0], 'Brightness', [1e5 3e5], 'Efficiency', [0.2 0.8], 'D', 100, ...
+%!                      'DonorLifetime', [4e-9 3e-9]);
 %! two = [velquor_species('States', st, 'Count', 2), velquor_species('D', 100, 'Count', 1, 'Brightness', 1e5, 'Efficiency', 0.5)];
 %! ex = velquor_experiment ('Radius', 1, 'Length', 3, 'Step', 1e-5, 'Duration', 0.05, ...
 %!                          'Profile', velquor_profile ('Kind', 'gaussian3d', 'W0', 0.25, 'Z0', 0.75), ...
@@ -737,6 +754,7 @@ end
 %!   g = R.User.velquor.states.species_1;
 %!   assert (reshape (g.rates, 2, 2)', st.Rates);
 %!   assert ([g.brightness, g.efficiency, g.start], [st.Brightness', st.Efficiency', st.Start'], 1e-12);
+%!   assert ([g.donor_lifetime, g.acceptor_lifetime, g.acceptor_brightness], [4e-9 NaN 0; 3e-9 NaN 0]);
 %!   assert (! isfield (R.User.velquor.states, 'species_2'));
 %! unwind_protect_cleanup
 %!   unlink (file);
