@@ -639,8 +639,9 @@ void fillTable(const mxArray *a, int64_t rows, std::vector<double> *time, std::v
 // photons: [time molecule channel] or [time molecule channel emitter] a
 // row, sorted by channel, time, molecule; emitters: [donor E acceptor
 // direct rate tauD tauA] a row per molecule 1, 2, ..., or, with the fourth
-// column, per molecule and state (a photon's row in it, 0 for background); detectors: [efficiency deadTime afterpulsing
-// darkRate jitter] a row per channel; irf, afterpulse: tables or [].
+// column, per molecule and state (a photon's row in it, 0 for background);
+// detectors: [efficiency deadTime afterpulsing darkRate jitter] a row per
+// channel; irf, afterpulse: tables or [].
 void detectCall(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     if (nrhs != 7) fail("photonsim: 'detect' takes (P, photons, emitters, detectors, irf, afterpulse).");
     if (nlhs > 5) fail("photonsim: 'detect' has 5 outputs.");
