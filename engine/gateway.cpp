@@ -31,9 +31,10 @@ namespace {
 
 using engine::kBlockSteps;
 
-// Longest piece of a call, in steps: a worker's counts for it stay small
-// (bins x channels doubles, 2 MB at most).
-constexpr int64_t kMaxPieceSteps = 8 * kBlockSteps;
+// Longest piece of a call, in steps: its counts stay small (bins x
+// channels doubles, 8 MB at most), and a call's work long enough that the
+// threads' start and finish together stay a small part of it.
+constexpr int64_t kMaxPieceSteps = 32 * kBlockSteps;
 constexpr int64_t kMaxNormals = int64_t{1} << 28;
 constexpr int kMaxThreads = 1024;
 constexpr int64_t kMaxGridPoints = int64_t{1} << 24;
@@ -55,6 +56,8 @@ struct alignas(64) WorkerTally {
 };
 std::vector<WorkerTally> tallies;
 std::vector<double> totals;  // the counts of all workers, summed
+// The call's counts as the workers add them, all 0 between calls.
+std::vector<std::atomic<uint32_t>> shared;
 std::vector<engine::MoleculeState> states;
 std::vector<engine::Molecule> molecules;
 std::vector<engine::Photon> merged;
@@ -91,6 +94,7 @@ void releaseWorkspace() {
     registered = false;  // the host forgets the callback once it has run it
     std::vector<WorkerTally>().swap(tallies);
     std::vector<double>().swap(totals);
+    std::vector<std::atomic<uint32_t>>().swap(shared);
     std::vector<engine::MoleculeState>().swap(states);
     std::vector<engine::Molecule>().swap(molecules);
     std::vector<engine::Photon>().swap(merged);
@@ -512,9 +516,11 @@ void openArrivals(const engine::Experiment &ex, int64_t first, int64_t steps, bo
 // The work of a call, in the module's memory; false when memory ran out.
 // Tasks are the molecules' blocks, block by block (a molecule's block
 // after its previous one), so that the threads finish together within a
-// block's work; a worker makes its own tally (in memory near its
-// processor) at its first task. Then each thread sums a range of the
-// workers' counts.
+// block's work; a worker makes its own tally of photons at its first
+// task. The counts go to cells shared by all workers (a tally of every
+// bin a worker would have to zero and sum, which at a bin a step costs
+// more memory traffic than the threads gain); then each thread copies a
+// range of them out, zeroing them for the next call.
 bool simulatePiece(const engine::Experiment &ex, int threads, int64_t first, int64_t steps,
                    bool started, double *next) {
     try {
@@ -537,6 +543,10 @@ bool simulatePiece(const engine::Experiment &ex, int threads, int64_t first, int
         if (static_cast<int64_t>(tallies.size()) < threads) tallies.resize(threads);
         for (WorkerTally &t : tallies) t.ready = false;
         totals.resize(static_cast<size_t>(bins * ex.channels));
+        if (shared.size() < totals.size()) {
+            std::vector<std::atomic<uint32_t>>(totals.size()).swap(shared);
+            for (std::atomic<uint32_t> &c : shared) c.store(0, std::memory_order_relaxed);
+        }
         const int64_t blocks = (steps + kBlockSteps - 1) / kBlockSteps;
         std::atomic<bool> ranOut{false};
         engine::runOnThreads(threads, count * blocks, [&](int64_t task, int w) {
@@ -545,7 +555,7 @@ bool simulatePiece(const engine::Experiment &ex, int threads, int64_t first, int
                 if (!t.ready) {
                     t.tally.firstBin = firstBin;
                     t.tally.bins = bins;
-                    t.tally.counts.assign(static_cast<size_t>(bins * ex.channels), 0.0);
+                    t.tally.shared = shared.data();
                     t.tally.photons.clear();
                     t.tally.events.clear();
                     t.ready = true;
@@ -562,15 +572,14 @@ bool simulatePiece(const engine::Experiment &ex, int threads, int64_t first, int
                 ranOut = true;  // the call fails; nothing of it is returned
             }
         }, count);
-        if (ranOut) return false;
         engine::runOnThreads(threads, threads, [&](int64_t r, int) {
             const int64_t size = static_cast<int64_t>(totals.size());
             for (int64_t i = r * size / threads; i < (r + 1) * size / threads; ++i) {
-                double sum = 0;
-                for (const WorkerTally &t : tallies) sum += t.ready ? t.tally.counts[i] : 0.0;
-                totals[i] = sum;
+                totals[i] = static_cast<double>(shared[i].load(std::memory_order_relaxed));
+                shared[i].store(0, std::memory_order_relaxed);
             }
         });
+        if (ranOut) return false;
         merged.clear();
         for (const WorkerTally &t : tallies) {
             if (t.ready) merged.insert(merged.end(), t.tally.photons.begin(), t.tally.photons.end());
@@ -847,7 +856,7 @@ MEX_ENTRY_POINT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxAr
     }
     if (!started && first != 0 && count > 0) fail("photonsim: the state is [] only at the start (FIRST = 0).");
     if (!whole(steps, 1, static_cast<double>(kMaxPieceSteps))) {
-        fail("photonsim: STEPS must be a whole number from 1 to 131072.");
+        fail("photonsim: STEPS must be a whole number from 1 to 524288.");
     }
     checkGrid(prhs[5], &ex.profile);
     int64_t openRows = 0, alive = 0;

@@ -36,7 +36,12 @@ inline void emit(const Experiment &ex, const Emitter &e, EventStream &events, in
         }
     }
     const int64_t bin = step / ex.binSteps - t.firstBin;
-    t.counts[static_cast<size_t>(channel * t.bins + bin)] += 1.0;
+    const size_t cell = static_cast<size_t>(channel * t.bins + bin);
+    if (t.shared != nullptr) {
+        t.shared[cell].fetch_add(1, std::memory_order_relaxed);
+    } else {
+        t.counts[cell] += 1.0;
+    }
     if (ex.times) {
         const double time = (static_cast<double>(step) + fraction) * ex.step;
         t.photons.push_back(Photon{time, e.molecule, channel, e.state});

@@ -9,6 +9,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <vector>
 
 #include "lanes.h"
@@ -102,10 +103,13 @@ struct Event {
 
 // Where a worker's photons go: counts of bins firstBin .. firstBin+bins-1
 // (channel-major, as the host's bins x channels array), and each photon
-// when the experiment keeps times.
+// when the experiment keeps times. With `shared` set the counts go there
+// instead, to cells the workers of a call add to together: counts are
+// whole numbers, so the order of the adds leaves them the same.
 struct Tally {
     int64_t firstBin = 0, bins = 0;
     std::vector<double> counts;
+    std::atomic<uint32_t> *shared = nullptr;
     std::vector<Photon> photons;
     std::vector<Event> events;
 };

@@ -48,7 +48,7 @@ mxArray *doubles(const std::vector<double> &v, std::vector<size_t> dims) {
 }
 
 const double kOdd[] = {NAN, INFINITY, -INFINITY, -0.0, 0.0, -1.0, 0.5, 1e300, 1e-300, 4294967296.0,
-                       131073.0, 16384.0, 2.0, 3.0, 1025.0};
+                       524289.0, 16384.0, 2.0, 3.0, 1025.0};
 
 double uniform(Choices &c) { return static_cast<double>(pick(c, 1u << 30)) / (1u << 30); }
 

@@ -203,7 +203,7 @@ TEST_F(Photonsim, BadInputIsRefusedBeforeAnythingIsMade) {
         {P, M, {}, 16384, 10, "only at the start"},
         {P, M, {}, 100, 10, "multiple of 16384"},
         {P, M, {}, 0, 0, "STEPS"},
-        {P, M, {}, 0, 131073, "STEPS"},
+        {P, M, {}, 0, 524289, "STEPS"},
         {P, M, std::vector<double>(16, 0.0), 0, 10, "threshold"},
         {P, M, {0, 0, 5, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}, 0, 10, "outside the cylinder"},
     };

@@ -52,7 +52,7 @@ function [counts, times, molecule, state, events] = native_photons (ex, table, s
   end
   P = [seed, ex.Radius, ex.Length, ex.Step, k, ex.Channels, threads, kind, w0, z0, stamps];
   % About 4e6 molecule-steps a thread a call (a fraction of a second),
-  % from one block to eight.
+  % from one block to 32.
   % (An open volume's molecules count as the cylinder's mean number.)
   held = sum (open(:, 4)) * pi * ex.Radius^2 * ex.Length;
   n = n + held;
@@ -60,7 +60,7 @@ function [counts, times, molecule, state, events] = native_photons (ex, table, s
   % and photonsim's bound of 2^27 expected photons a call (W <= 1) kept
   % clear of.
   bright = sum (table(:, 3)) + sum (open(:, 2) .* open(:, 4)) * pi * ex.Radius^2 * ex.Length;
-  piece = block * max (1, min ([8, floor(4e6 * threads / (n * block)), ...
+  piece = block * max (1, min ([32, floor(4e6 * threads / (n * block)), ...
                                 floor(2^25 / (bright * ex.Step * block))]));
   % The states' changes count against the call's bound as photons do.
   if (~ isempty (graphs))
