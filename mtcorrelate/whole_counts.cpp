@@ -71,6 +71,8 @@ struct Lanes {
     static V load(const int16_t *p) { return _mm_load_si128(reinterpret_cast<const V *>(p)); }
     static V loadu(const int16_t *p) { return _mm_loadu_si128(reinterpret_cast<const V *>(p)); }
     static void store(int16_t *p, V v) { _mm_store_si128(reinterpret_cast<V *>(p), v); }
+    // Past the caches (the conversion's output, see toWhole).
+    static void stream(int16_t *p, V v) { _mm_stream_si128(reinterpret_cast<V *>(p), v); }
     static V madd(V a, V b) { return _mm_madd_epi16(a, b); }
     static V add(V a, V b) { return _mm_add_epi32(a, b); }
     static V max(V a, V b) { return _mm_max_epi16(a, b); }
@@ -160,6 +162,7 @@ struct Lanes {
     static V load(const int16_t *p) { return _mm256_load_si256(reinterpret_cast<const V *>(p)); }
     static V loadu(const int16_t *p) { return _mm256_loadu_si256(reinterpret_cast<const V *>(p)); }
     static void store(int16_t *p, V v) { _mm256_store_si256(reinterpret_cast<V *>(p), v); }
+    static void stream(int16_t *p, V v) { _mm256_stream_si256(reinterpret_cast<V *>(p), v); }
     static V madd(V a, V b) { return _mm256_madd_epi16(a, b); }
     static V add(V a, V b) { return _mm256_add_epi32(a, b); }
     static V max(V a, V b) { return _mm256_max_epi16(a, b); }
