@@ -57,7 +57,7 @@ struct alignas(64) WorkerTally {
 std::vector<WorkerTally> tallies;
 std::vector<double> totals;  // the counts of all workers, summed
 // The call's counts as the workers add them, all 0 between calls.
-std::vector<std::atomic<uint32_t>> shared;
+std::vector<std::atomic<uint64_t>> shared;
 std::vector<engine::MoleculeState> states;
 std::vector<engine::Molecule> molecules;
 std::vector<engine::Photon> merged;
@@ -94,7 +94,7 @@ void releaseWorkspace() {
     registered = false;  // the host forgets the callback once it has run it
     std::vector<WorkerTally>().swap(tallies);
     std::vector<double>().swap(totals);
-    std::vector<std::atomic<uint32_t>>().swap(shared);
+    std::vector<std::atomic<uint64_t>>().swap(shared);
     std::vector<engine::MoleculeState>().swap(states);
     std::vector<engine::Molecule>().swap(molecules);
     std::vector<engine::Photon>().swap(merged);
@@ -544,8 +544,8 @@ bool simulatePiece(const engine::Experiment &ex, int threads, int64_t first, int
         for (WorkerTally &t : tallies) t.ready = false;
         totals.resize(static_cast<size_t>(bins * ex.channels));
         if (shared.size() < totals.size()) {
-            std::vector<std::atomic<uint32_t>>(totals.size()).swap(shared);
-            for (std::atomic<uint32_t> &c : shared) c.store(0, std::memory_order_relaxed);
+            std::vector<std::atomic<uint64_t>>(totals.size()).swap(shared);
+            for (std::atomic<uint64_t> &c : shared) c.store(0, std::memory_order_relaxed);
         }
         const int64_t blocks = (steps + kBlockSteps - 1) / kBlockSteps;
         std::atomic<bool> ranOut{false};

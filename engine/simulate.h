@@ -109,7 +109,7 @@ struct Event {
 struct Tally {
     int64_t firstBin = 0, bins = 0;
     std::vector<double> counts;
-    std::atomic<uint32_t> *shared = nullptr;
+    std::atomic<uint64_t> *shared = nullptr;
     std::vector<Photon> photons;
     std::vector<Event> events;
 };
