@@ -125,18 +125,17 @@ struct StateDraws {
     }
 };
 
-// A state drawn from the cumulative start probabilities by a uniform.
+// A state drawn from the cumulative start probabilities by a uniform: the
+// first i with u < start[i] (the last if none), counted without a branch
+// since start does not decrease: which state an entering molecule draws
+// cannot be predicted, and a mispredicted exit from the search cost more
+// than the comparisons.
 inline int drawnState(const StateGraph &g, double u) {
     int i = 0;
-    while (i < g.n - 1 && !(u < g.start[i])) ++i;
+    for (int c = 0; c < g.n - 1; ++c) i += !(u < g.start[c]);
     return i;
 }
 
-// A molecule that enters (or re-enters) is a new one: its state is drawn
-// afresh, at the start of the step in which it is there. The unused part
-// of the old one's threshold serves as the new one's: by the exponential's
-// lack of memory it is a fresh exponential, independent of all before (as
-// the photons' threshold is).
 // A molecule that enters (or re-enters) is a new one: its state is drawn
 // afresh, at the start of the step in which it is there. The unused part
 // of the old one's threshold serves as the new one's: by the exponential's
