@@ -128,7 +128,7 @@ struct StateDraws {
 // A state drawn from the cumulative start probabilities by a uniform: the
 // first i with u < start[i] (the last if none), counted without a branch
 // since start does not decrease: which state an entering molecule draws
-// cannot be predicted, and a mispredicted exit from the search cost more
+// cannot be predicted, and a mispredicted exit from the search costs more
 // than the comparisons.
 inline int drawnState(const StateGraph &g, double u) {
     int i = 0;
