@@ -303,6 +303,15 @@ void makeGraphs(double dt) {
     }
 }
 
+// A saved position and photon threshold (x, y, z, threshold): inside the
+// cylinder to within rounding (a point on the surface may lie a rounding
+// outside it), the threshold positive and finite.
+bool goodPlace(const engine::Experiment &ex, const double *v) {
+    const double slack = 1 + 0x1p-40;
+    return v[0] * v[0] + v[1] * v[1] <= ex.radius * ex.radius * slack &&
+           fabs(v[2]) <= 0.5 * ex.length * slack && v[3] > 0 && v[3] < HUGE_VAL;
+}
+
 // A molecule's state and its threshold (rows 5 and 6 of a state with
 // graphs): the state 1 .. n of its graph (0 without one), the threshold
 // positive.
@@ -327,12 +336,9 @@ bool checkState(const mxArray *a, int64_t count, const engine::Experiment &ex, b
     const double *mv = valuesOf(m);
     int64_t mrows = 0, mcols = 0;
     matrixShape(m, &mrows, &mcols);
-    const double slack = 1 + 0x1p-40;
     for (int64_t j = 0; j < cols; ++j) {
         const double *v = s + want * j;
-        const double x = v[0], y = v[1], z = v[2], t = v[3];
-        if (!(x * x + y * y <= ex.radius * ex.radius * slack && fabs(z) <= 0.5 * ex.length * slack) ||
-            !(t > 0 && t < HUGE_VAL)) {
+        if (!goodPlace(ex, v)) {
             fail("photonsim: a state lies outside the cylinder or has no positive threshold.");
         }
         if (withGraphs && !goodSwitch(v + 4, mcols == 5 ? mv[j + 4 * mrows] : 0)) {
@@ -399,12 +405,9 @@ int64_t checkOpenState(const mxArray *a, const mxArray *o, int64_t species, bool
     const double *ov = valuesOf(o);
     int64_t orows = 0, ocols = 0;
     matrixShape(o, &orows, &ocols);
-    const double slack = 1 + 0x1p-40;
     for (int64_t j = 0; j < cols; ++j) {
         const double *v = s + want * j;
-        if (!(v[0] * v[0] + v[1] * v[1] <= ex.radius * ex.radius * slack &&
-              fabs(v[2]) <= 0.5 * ex.length * slack) ||
-            !(v[3] > 0 && v[3] < HUGE_VAL) || !whole(v[4], 1, kMaxNumber) ||
+        if (!goodPlace(ex, v) || !whole(v[4], 1, kMaxNumber) ||
             !whole(v[5], 0, static_cast<double>(species - 1))) {
             fail("photonsim: an open molecule lies outside, has no positive threshold, or a bad number or row.");
         }
