@@ -2,6 +2,8 @@
 
 #include <math.h>
 
+#include <vector>
+
 namespace engine {
 
 namespace {
@@ -197,86 +199,171 @@ inline void statesOfStep(const Experiment &ex, const Molecule &m, EventStream &e
     }
 }
 
-// The n steps of a chunk of a molecule with states, w the excitation of
-// each; entered: the `entries` steps (chunk-local) at whose start a new
-// molecule entered. Most steps neither change state nor give a photon.
-// A state that light does not drive out of (no Kx) leaves at the same
-// rate every step, so the step of its next change is known: the steps up
-// to it are those of a molecule without states. Otherwise each step takes
-// two comparisons and two subtractions, the thresholds held in registers;
-// a step without a change of state emits as one piece.
-inline void statesOfChunk(const Experiment &ex, const Molecule &m, EventStream &events,
-                          StateDraws &states, MoleculeState &s, int64_t step, const double *w, int64_t n,
-                          const int64_t *entered, int64_t entries, Tally &t) {
+// Where a chunk's molecule takes a new state: from `at`, the integral of
+// the photons' rate from the start of chunk step `step`, which is at the
+// fraction `fraction` of that step, on it is in `state` (an entry: at the
+// step's start, at 0).
+struct Mark {
+    int64_t step;
+    double fraction, at;
+    int state;
+};
+
+// Stored field by field: a Mark built aside and copied in whole would be
+// read back before its parts' stores have left, which stalls.
+inline void addMark(std::vector<Mark> &marks, int64_t step, double fraction, double at, int state) {
+    marks.emplace_back();
+    Mark &k = marks.back();
+    k.step = step;
+    k.fraction = fraction;
+    k.at = at;
+    k.state = state;
+}
+
+// The states of a chunk's n steps, w the excitation of each; entered: the
+// `entries` steps (chunk-local) at whose start a new molecule entered. The
+// states do not depend on the photons, so they are drawn first, in time
+// order: their changes and entries go to marks, and a[k] gets the integral
+// of the photons' rate over step k (its pieces summed where the state
+// changes within it). A state that light does not drive out of (no Kx)
+// leaves at the same rate every step, so the step of its next change is
+// known and the steps up to it cost nothing here when all states are
+// equally bright (sameRate: a is then the profile times that rate).
+__attribute__((noinline)) void statesOfChunk(const Experiment &ex, const Molecule &m, StateDraws &states, MoleculeState &s,
+                          int64_t step, const double *w, int64_t n, const int64_t *entered, int64_t entries,
+                          bool sameRate, double *a, std::vector<Mark> &marks, Tally &t) {
     const StateGraph &g = *m.graph;
     const double *exitK = g.exitK.data(), *exitKx = g.exitKx.data(), *rate = g.rate.data();
     const double *inverseExit = g.inverseExitK.data();
+    if (sameRate) {
+        for (int64_t k = 0; k < n; ++k) a[k] = rate[0] * w[k];
+    }
     int i = s.state;
-    double left = s.stateThreshold, photon = s.threshold;
+    double left = s.stateThreshold;
     int64_t e = 0;
     for (int64_t j = 0; j < n;) {
         if (e < entries && entered[e] == j) {
             i = enteredState(ex, m, states, step + j, t);
+            addMark(marks, j, 0.0, 0.0, i);
             ++e;
         }
+        const int64_t until = e < entries ? entered[e] : n;
         if (exitKx[i] == 0) {
-            // Steps j .. until-1 keep the state: left stays above the exit
-            // rate for the whole number of exits it holds.
-            int64_t until = e < entries ? entered[e] : n;
+            // Steps j .. to-1 keep the state: left stays above the exit rate
+            // for the whole number of exits it holds.
+            int64_t to = until;
             const double exit = exitK[i];
             if (exit > 0) {
                 // (Where left is a whole number of exits the change falls at
                 // the start of the next step, 0x1p-1000 in: the same law.)
                 const double steps = left * inverseExit[i];
-                if (steps < static_cast<double>(until - j)) until = j + static_cast<int64_t>(steps);
+                if (steps < static_cast<double>(until - j)) to = j + static_cast<int64_t>(steps);
             }
-            const double b = rate[i];
-            for (int64_t k = j; k < until; ++k) {
-                const double a = b * w[k];
-                if (photon > a) {
-                    photon -= a;
-                    continue;
-                }
-                s.threshold = photon;
-                photonsOfSegment(ex, Emitter{m.index, static_cast<uint32_t>(i + 1), g.efficiency[i]}, events, s,
-                                 step + k, 0.0, 1.0, a, t);
-                photon = s.threshold;
+            if (!sameRate) {
+                for (int64_t k = j; k < to; ++k) a[k] = rate[i] * w[k];
             }
             // What the steps used of the threshold; rounding must not take
             // it to 0 or below (the change is then at the next step's start).
-            left -= exit * static_cast<double>(until - j);
+            left -= exit * static_cast<double>(to - j);
             left = left > 0 ? left : 0x1p-1000;
-            j = until;
-            if (j == n || (e < entries && entered[e] == j)) continue;
+            j = to;
+            if (j == until) continue;
         } else {
-            const double exit = exitK[i] + w[j] * exitKx[i];
-            const double a = rate[i] * w[j];
-            if (left > exit) {
+            for (; j < until; ++j) {
+                const double exit = exitK[i] + w[j] * exitKx[i];
+                if (!(left > exit)) break;
                 left -= exit;
-                if (photon > a) {
-                    photon -= a;
-                } else {
-                    s.threshold = photon;
-                    photonsOfSegment(ex, Emitter{m.index, static_cast<uint32_t>(i + 1), g.efficiency[i]}, events, s,
-                                     step + j, 0.0, 1.0, a, t);
-                    photon = s.threshold;
-                }
-                ++j;
-                continue;
+                a[j] = rate[i] * w[j];
             }
+            if (j == until) continue;
         }
-        // A change of state within step j.
-        s.state = i;
-        s.stateThreshold = left;
-        s.threshold = photon;
-        statesOfStep(ex, m, events, states, s, step + j, w[j], t);
-        i = s.state;
-        left = s.stateThreshold;
-        photon = s.threshold;
+        // Changes within step j: the exit rate uses up the threshold, and
+        // where it crosses, the molecule goes to c with the share
+        // K(i,c) + w Kx(i,c) of the exit rate (competing exponentials).
+        // Exact for any rate times dt.
+        const double wj = w[j];
+        double from = 0, at = 0;
+        for (;;) {
+            const double exit = exitK[i] + wj * exitKx[i];
+            const double rest = exit * (1.0 - from);
+            if (left > rest) {
+                left -= rest;
+                a[j] = at + rate[i] * wj * (1.0 - from);
+                break;
+            }
+            double to = from + left / exit;
+            to = to < 1.0 ? to : 1.0;
+            at += rate[i] * wj * (to - from);
+            int next = g.only[i];  // a state with one way out needs no choice
+            if (next < 0) {
+                double u = states.uniform() * exit;
+                const double *k = &g.k[static_cast<size_t>(i) * g.n], *kx = &g.kx[static_cast<size_t>(i) * g.n];
+                next = i;
+                for (int c = 0; c < g.n; ++c) {
+                    const double r = k[c] + wj * kx[c];
+                    if (c == i || !(r > 0)) continue;
+                    next = c;  // the last way out, should rounding leave u above all
+                    u -= r;
+                    if (u < 0) break;
+                }
+            }
+            if (ex.events && next != i) {
+                t.events.push_back(Event{(static_cast<double>(step + j) + to) * ex.step, m.index,
+                                         static_cast<uint32_t>(i + 1), static_cast<uint32_t>(next + 1), step + j});
+            }
+            i = next;
+            left = states.exponential();
+            addMark(marks, j, to, at, i);
+            from = to;
+        }
         ++j;
     }
     s.state = i;
     s.stateThreshold = left;
+}
+
+// The photons of a chunk whose states statesOfChunk drew: a[k] is step
+// k's integral of the rate, so the thresholds run over the steps as
+// without states, most steps a comparison and a subtraction; a photon
+// takes the state of the last mark before it, and its time within the
+// piece between marks where its integral falls. first: the state at the
+// chunk's start.
+__attribute__((noinline)) void photonsOfChunk(const Experiment &ex, const Molecule &m, EventStream &events, MoleculeState &s,
+                           int64_t step, const double *a, int64_t n, int first, const std::vector<Mark> &marks,
+                           Tally &t) {
+    const StateGraph &g = *m.graph;
+    const Mark *mark = marks.data();
+    const size_t count = marks.size();
+    size_t next = 0;  // the first mark not passed
+    int state = first;
+    double photon = s.threshold;
+    for (int64_t k = 0; k < n; ++k) {
+        if (photon > a[k]) {
+            photon -= a[k];
+            continue;
+        }
+        double at = 0;  // the integral used up within the step
+        do {
+            at += photon;
+            while (next < count && (mark[next].step < k || (mark[next].step == k && mark[next].at < at))) {
+                state = mark[next++].state;
+            }
+            // The piece (lo, hi] of the integral, (from, to] of the step.
+            double from = 0, lo = 0, to = 1, hi = a[k];
+            if (next > 0 && mark[next - 1].step == k) {
+                from = mark[next - 1].fraction;
+                lo = mark[next - 1].at;
+            }
+            if (next < count && mark[next].step == k) {
+                to = mark[next].fraction;
+                hi = mark[next].at;
+            }
+            const Emitter e{m.index, static_cast<uint32_t>(state + 1), g.efficiency[state]};
+            emit(ex, e, events, step + k, from + (to - from) * ((at - lo) / (hi - lo)), t);
+            photon = events.exponential();
+        } while (at + photon <= a[k]);
+        photon -= a[k] - at;
+    }
     s.threshold = photon;
 }
 
@@ -355,6 +442,7 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
     const double r2 = ex.radius * ex.radius, h = 0.5 * ex.length;
     double buffer[3 * kChunkSteps + 4];
     double px[kChunkSteps], py[kChunkSteps], pz[kChunkSteps], a[kChunkSteps];
+    double excitation[kChunkSteps];  // W, with states
     int64_t entered[kChunkSteps];
     int64_t step = fromStep;
     // Chunks of normals: an open molecule near the surface is likely to
@@ -368,6 +456,12 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
     Entries entries;
     // With states the profile gives W, and each state its own rate.
     const double scale = m.graph ? 1.0 : m.rate;
+    std::vector<Mark> marks;  // a chunk's changes of state and entries
+    bool sameRate = m.graph != nullptr;
+    if (m.graph) {
+        marks.reserve(64);
+        for (int i = 1; i < m.graph->n; ++i) sameRate = sameRate && m.graph->rate[i] == m.graph->rate[0];
+    }
     // The block's next re-entry point.
     auto enter = [&](double *x, double *y, double *z) {
         if (entries.next == kEntryBatch) {
@@ -471,10 +565,14 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
             s.x = x;
             s.y = y;
             s.z = z;
-            profileOfChunk(ex, px, py, pz, i, scale, a);
             if (m.graph) {
-                statesOfChunk(ex, m, events, states, s, step, a, i, entered, entryCount, t);
+                profileOfChunk(ex, px, py, pz, i, 1.0, excitation);
+                const int first = s.state;
+                marks.clear();
+                statesOfChunk(ex, m, states, s, step, excitation, i, entered, entryCount, sameRate, a, marks, t);
+                photonsOfChunk(ex, m, events, s, step, a, i, first, marks, t);
             } else {
+                profileOfChunk(ex, px, py, pz, i, scale, a);
                 for (int64_t j = 0; j < i; ++j) photonsOfStep(ex, m, events, s, step + j, a[j], t);
             }
             if (left) return step + i;
