@@ -32,6 +32,14 @@ void entryPoints(const Key &key, uint32_t block, uint64_t first, double radius, 
 // generator's known answers).
 void philoxOutputs(const Key &key, uint64_t first, uint32_t block, uint32_t stream, int64_t n, Bits128 *out);
 
+// Uniforms first .. first + n - 1 of a block's stream, in the order
+// EventStream reads them (uniform 2c from counter c's words 0 and 1, 2c + 1
+// from words 2 and 3), or with exponentials their -log: the same bits as
+// EventStream's uniform() and exponential(). first and n are multiples of
+// 16.
+void streamUniforms(const Key &key, uint32_t block, uint32_t stream, uint64_t first, int64_t n, bool exponentials,
+                    double *out);
+
 // The lanes these take: 8 (AVX-512), 4 (AVX2) or 2 (SSE2), as the
 // processor allows; limitLanes(w) keeps them to at most w (the tests
 // compare the widths).

@@ -105,6 +105,15 @@ void philoxOutputs(const Key &key, uint64_t first, uint32_t block, uint32_t stre
     }
 }
 
+void streamUniforms(const Key &key, uint32_t block, uint32_t stream, uint64_t first, int64_t n, bool exponentials,
+                    double *out) {
+    switch (vectorLanes()) {
+        case 8: avx512::uniforms(key, block, stream, first, n, exponentials, out); break;
+        case 4: avx2::uniforms(key, block, stream, first, n, exponentials, out); break;
+        default: sse2::uniforms(key, block, stream, first, n, exponentials, out); break;
+    }
+}
+
 void gaussianRates(double pa, double pc, double rate, const double *x, const double *y,
                    const double *z, int64_t n, double *a) {
     switch (vectorLanes()) {

@@ -82,9 +82,9 @@ inline void photonsOfStep(const Experiment &ex, const Molecule &m, EventStream &
 }
 
 // The draws of a molecule's states in one block: exponentials (kStates)
-// and uniforms (kChoices), each read in order, made 32 at a time from 16
-// Philox outputs in lanes, the logs of a batch in one loop (a change of
-// state, rare per step, would otherwise wait on a scalar log).
+// and uniforms (kChoices), each read in order, made 32 at a time in vector
+// lanes, Philox and logs alike (a change of state, rare per step, would
+// otherwise wait on a scalar log).
 constexpr int kStateBatch = 32;
 struct StateDraws {
     Key key{0, 0};
@@ -101,29 +101,24 @@ struct StateDraws {
     }
 
     double exponential() {
-        if (nextExponential == kStateBatch) {
-            fill(kStates, madeExponentials, exponentials);
-            for (int k = 0; k < kStateBatch; ++k) exponentials[k] = -logOf(exponentials[k]);
-            madeExponentials += kStateBatch;
-            nextExponential = 0;
-        }
+        if (nextExponential == kStateBatch) refillExponentials();
         return exponentials[nextExponential++];
     }
     double uniform() {
-        if (nextUniform == kStateBatch) {
-            fill(kChoices, madeUniforms, uniforms);
-            madeUniforms += kStateBatch;
-            nextUniform = 0;
-        }
+        if (nextUniform == kStateBatch) refillUniforms();
         return uniforms[nextUniform++];
     }
-    void fill(Stream stream, uint64_t made, double *v) const {
-        Bits128 b[kStateBatch / 2];
-        philoxOutputs(key, made / 2, block, stream, kStateBatch / 2, b);
-        for (int k = 0; k < kStateBatch / 2; ++k) {
-            v[2 * k] = uniformOf(b[k].w[0], b[k].w[1]);
-            v[2 * k + 1] = uniformOf(b[k].w[2], b[k].w[3]);
-        }
+    // The refills out of line: inlined, their registers would push the
+    // states' loop's own out to memory.
+    __attribute__((noinline)) void refillExponentials() {
+        streamUniforms(key, block, kStates, madeExponentials, kStateBatch, true, exponentials);
+        madeExponentials += kStateBatch;
+        nextExponential = 0;
+    }
+    __attribute__((noinline)) void refillUniforms() {
+        streamUniforms(key, block, kChoices, madeUniforms, kStateBatch, false, uniforms);
+        madeUniforms += kStateBatch;
+        nextUniform = 0;
     }
 };
 
@@ -228,16 +223,15 @@ inline void addMark(std::vector<Mark> &marks, int64_t step, double fraction, dou
 // changes within it). A state that light does not drive out of (no Kx)
 // leaves at the same rate every step, so the step of its next change is
 // known and the steps up to it cost nothing here when all states are
-// equally bright (sameRate: a is then the profile times that rate).
-__attribute__((noinline)) void statesOfChunk(const Experiment &ex, const Molecule &m, StateDraws &states, MoleculeState &s,
-                          int64_t step, const double *w, int64_t n, const int64_t *entered, int64_t entries,
-                          bool sameRate, double *a, std::vector<Mark> &marks, Tally &t) {
+// equally bright (sameRate: the caller has set a to that rate times w,
+// and only steps with changes are summed again).
+__attribute__((noinline)) void statesOfChunk(const Experiment &ex, const Molecule &m, StateDraws &states,
+                                             MoleculeState &s, int64_t step, const double *w, int64_t n,
+                                             const int64_t *entered, int64_t entries, bool sameRate, double *a,
+                                             std::vector<Mark> &marks, Tally &t) {
     const StateGraph &g = *m.graph;
     const double *exitK = g.exitK.data(), *exitKx = g.exitKx.data(), *rate = g.rate.data();
     const double *inverseExit = g.inverseExitK.data();
-    if (sameRate) {
-        for (int64_t k = 0; k < n; ++k) a[k] = rate[0] * w[k];
-    }
     int i = s.state;
     double left = s.stateThreshold;
     int64_t e = 0;
@@ -273,7 +267,7 @@ __attribute__((noinline)) void statesOfChunk(const Experiment &ex, const Molecul
                 const double exit = exitK[i] + w[j] * exitKx[i];
                 if (!(left > exit)) break;
                 left -= exit;
-                a[j] = rate[i] * w[j];
+                if (!sameRate) a[j] = rate[i] * w[j];
             }
             if (j == until) continue;
         }
@@ -281,19 +275,22 @@ __attribute__((noinline)) void statesOfChunk(const Experiment &ex, const Molecul
         // where it crosses, the molecule goes to c with the share
         // K(i,c) + w Kx(i,c) of the exit rate (competing exponentials).
         // Exact for any rate times dt.
-        const double wj = w[j];
+        // (A constant exit rate's inverse is at hand: a product instead of
+        // a quotient, which would hold up the changes that follow.)
+        const double wj = w[j], aj = a[j];
         double from = 0, at = 0;
         for (;;) {
             const double exit = exitK[i] + wj * exitKx[i];
             const double rest = exit * (1.0 - from);
+            const double r = sameRate ? aj : rate[i] * wj;  // the photons' rate
             if (left > rest) {
                 left -= rest;
-                a[j] = at + rate[i] * wj * (1.0 - from);
+                a[j] = at + r * (1.0 - from);
                 break;
             }
-            double to = from + left / exit;
+            double to = from + (exitKx[i] == 0 ? left * inverseExit[i] : left / exit);
             to = to < 1.0 ? to : 1.0;
-            at += rate[i] * wj * (to - from);
+            at += r * (to - from);
             int next = g.only[i];  // a state with one way out needs no choice
             if (next < 0) {
                 double u = states.uniform() * exit;
@@ -436,13 +433,47 @@ void profileOfChunk(const Experiment &ex, const double *x, const double *y, cons
     gaussianRates(p.a, p.c, rate, x, y, z, n, a);
 }
 
+namespace {
+
+// The n steps of a chunk of a molecule with states, at the walk's
+// positions p: its states, then its photons. Out of line, so that the walk
+// without states keeps its registers. Equally bright states whose exits
+// light does not drive need no W apart from their rate.
+__attribute__((noinline)) void chunkWithStates(const Experiment &ex, const Molecule &m, EventStream &events,
+                                               StateDraws &states, MoleculeState &s, int64_t step, const double *px,
+                                               const double *py, const double *pz, int64_t n, const int64_t *entered,
+                                               int64_t entries, std::vector<Mark> &marks, Tally &t) {
+    const StateGraph &g = *m.graph;
+    bool sameRate = true, lightDriven = false;
+    for (int i = 0; i < g.n; ++i) {
+        sameRate = sameRate && g.rate[i] == g.rate[0];
+        lightDriven = lightDriven || g.exitKx[i] != 0;
+    }
+    double a[kChunkSteps], excitation[kChunkSteps];
+    const double *w = a;
+    if (sameRate && !lightDriven) {
+        profileOfChunk(ex, px, py, pz, n, g.rate[0], a);
+    } else {
+        profileOfChunk(ex, px, py, pz, n, 1.0, excitation);
+        w = excitation;
+        if (sameRate) {
+            for (int64_t k = 0; k < n; ++k) a[k] = g.rate[0] * excitation[k];
+        }
+    }
+    const int first = s.state;
+    marks.clear();
+    statesOfChunk(ex, m, states, s, step, w, n, entered, entries, sameRate, a, marks, t);
+    photonsOfChunk(ex, m, events, s, step, a, n, first, marks, t);
+}
+
+}  // namespace
+
 int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState &s, int64_t fromStep,
                          int64_t toStep, Tally &t, bool arrives) {
     const Key key{ex.seed, m.index};
     const double r2 = ex.radius * ex.radius, h = 0.5 * ex.length;
     double buffer[3 * kChunkSteps + 4];
     double px[kChunkSteps], py[kChunkSteps], pz[kChunkSteps], a[kChunkSteps];
-    double excitation[kChunkSteps];  // W, with states
     int64_t entered[kChunkSteps];
     int64_t step = fromStep;
     // Chunks of normals: an open molecule near the surface is likely to
@@ -457,11 +488,7 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
     // With states the profile gives W, and each state its own rate.
     const double scale = m.graph ? 1.0 : m.rate;
     std::vector<Mark> marks;  // a chunk's changes of state and entries
-    bool sameRate = m.graph != nullptr;
-    if (m.graph) {
-        marks.reserve(64);
-        for (int i = 1; i < m.graph->n; ++i) sameRate = sameRate && m.graph->rate[i] == m.graph->rate[0];
-    }
+    if (m.graph) marks.reserve(64);
     // The block's next re-entry point.
     auto enter = [&](double *x, double *y, double *z) {
         if (entries.next == kEntryBatch) {
@@ -566,11 +593,7 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
             s.y = y;
             s.z = z;
             if (m.graph) {
-                profileOfChunk(ex, px, py, pz, i, 1.0, excitation);
-                const int first = s.state;
-                marks.clear();
-                statesOfChunk(ex, m, states, s, step, excitation, i, entered, entryCount, sameRate, a, marks, t);
-                photonsOfChunk(ex, m, events, s, step, a, i, first, marks, t);
+                chunkWithStates(ex, m, events, states, s, step, px, py, pz, i, entered, entryCount, marks, t);
             } else {
                 profileOfChunk(ex, px, py, pz, i, scale, a);
                 for (int64_t j = 0; j < i; ++j) photonsOfStep(ex, m, events, s, step + j, a[j], t);

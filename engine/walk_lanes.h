@@ -143,6 +143,23 @@ void normals(const Key &key, uint32_t block, uint64_t first, int64_t pairs, doub
     }
 }
 
+// streamUniforms: two counters' vectors at a time, their uniforms put in
+// stream order (interleaved), and their logs in the same lanes.
+void uniforms(const Key &key, uint32_t block, uint32_t stream, uint64_t first, int64_t n, bool exponentials,
+              double *out) {
+    for (int64_t done = 0; done < n; done += 2 * W) {
+        D u1, u2, lo, hi;
+        uniformsOfPhilox<1>(key, (first + static_cast<uint64_t>(done)) / 2, block, stream, &u1, &u2);
+        interleave(u1, u2, &lo, &hi);
+        if (exponentials) {
+            lo = -logOf(lo);
+            hi = -logOf(hi);
+        }
+        store(out + done, lo);
+        store(out + done + W, hi);
+    }
+}
+
 template <class V> inline __attribute__((always_inline)) V select(BitsOf<V> mask, V a, V b) {
     return fromBits((bitsOf(a) & mask) | (bitsOf(b) & ~mask));
 }

@@ -125,9 +125,9 @@ TEST(EngineMaths, SineAndCosineOfTurnsWithinTwoToTheMinus52) {
 }
 
 // Every width of lanes the processor has (2, 4, 8) gives the same normals,
-// Gaussian rates and re-entry points, bit for bit, as the scalar maths one
-// at a time; an odd start and a count that is no multiple of a width take
-// every path.
+// Gaussian rates, re-entry points and a stream's uniforms and
+// exponentials, bit for bit, as the scalar maths one at a time; an odd
+// start and a count that is no multiple of a width take every path.
 TEST(EngineRandom, EveryLaneWidthGivesTheScalarBits) {
     const int64_t pairs = 3 * 16384 / 2 + 7;
     std::vector<double> scalar(2 * pairs);
@@ -166,6 +166,15 @@ TEST(EngineRandom, EveryLaneWidthGivesTheScalarBits) {
         ey[j - kEntryBatch] = rho * sine;
         ez[j - kEntryBatch] = t > R ? (u2 - 0.5) * L : (2 * t > R ? 0.5 : -0.5) * L;
     }
+    // Uniforms 48 .. 95 of a block's stream, and their exponentials.
+    EventStream draws{Key{5, 9}, 3, kStates};
+    double wantUniforms[48], wantExponentials[48];
+    for (int j = 0; j < 96; ++j) {
+        const double v = draws.uniform();
+        if (j < 48) continue;
+        wantUniforms[j - 48] = v;
+        wantExponentials[j - 48] = -logOf(v);
+    }
     const int available = vectorLanes();
     EXPECT_GE(available, 2);
     for (int width = 2; width <= available; width *= 2) {
@@ -185,6 +194,11 @@ TEST(EngineRandom, EveryLaneWidthGivesTheScalarBits) {
         EXPECT_EQ(memcmp(x, ex, sizeof x), 0) << width;
         EXPECT_EQ(memcmp(y, ey, sizeof y), 0) << width;
         EXPECT_EQ(memcmp(z, ez, sizeof z), 0) << width;
+        double v[48];
+        streamUniforms(Key{5, 9}, 3, kStates, 48, 48, false, v);
+        EXPECT_EQ(memcmp(v, wantUniforms, sizeof v), 0) << width;
+        streamUniforms(Key{5, 9}, 3, kStates, 48, 48, true, v);
+        EXPECT_EQ(memcmp(v, wantExponentials, sizeof v), 0) << width;
     }
     limitLanes(8);
 }
