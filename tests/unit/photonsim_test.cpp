@@ -255,7 +255,7 @@ protected:
         std::vector<double> photonStates, events;
     };
 
-    mxArray *graphCell() {
+    mxArray *graphCell(bool fourth = false) {
         // n x (2n+4): [K Kx B E D start]
         const std::vector<double> a = {0, 2e3, 3e3, 0, 0, 0, 0, 0, 2e5, 1e5, 0.1, 0.9, 60, 60, 0.4, 0.6};
         const std::vector<double> b = {0, 2e4, 3e4, 0, 0, 0, 0, 0, 2e5, 1e5, 0.1, 0.9, 60, 60, 0.4, 0.6};
@@ -263,20 +263,24 @@ protected:
         const std::vector<double> c = {0, 5e3, 0, 0, 0, 0, 0, 0, 0,      // K: dark to bright
                                        0, 0, 0, 4e4, 0, 0, 2e3, 0, 0,    // Kx: to dark, bleached
                                        3e5, 0, 0, 0.5, 0.5, 0.5, 200, 20, 100, 1, 0, 0};
-        mxArray *cell = emu::makeCell({1, 3});
+        // Two equally bright FRET states switching at k dt = 0.5.
+        const std::vector<double> d = {0, 5e4, 5e4, 0, 0, 0, 0, 0, 1.5e5, 1.5e5, 0.2, 0.8, 60, 60, 0.5, 0.5};
+        mxArray *cell = emu::makeCell({1, fourth ? 4u : 3u});
         emu::setCell(cell, 0, doubles(a, {2, 8}));
         emu::setCell(cell, 1, doubles(b, {2, 8}));
         emu::setCell(cell, 2, doubles(c, {3, 10}));
+        if (fourth) emu::setCell(cell, 3, doubles(d, {2, 8}));
         return cell;
     }
 
     Run runStates(const std::vector<double> &p, const std::vector<double> &state, double first,
-                  double steps) {
-        const size_t rows = MS.size() / 5;
+                  double steps, const std::vector<double> *ms = nullptr) {
+        const std::vector<double> &M = ms ? *ms : MS;
+        const size_t rows = M.size() / 5;
         emu::CallResult r =
-            ok(6, {doubles(p, {1, p.size()}), doubles(MS, {rows, 5}),
+            ok(6, {doubles(p, {1, p.size()}), doubles(M, {rows, 5}),
                    doubles(state, {state.empty() ? 0u : 6u, state.empty() ? 0u : rows}),
-                   emu::makeDouble(first), emu::makeDouble(steps), doubles({}, {0, 0}), graphCell()});
+                   emu::makeDouble(first), emu::makeDouble(steps), doubles({}, {0, 0}), graphCell(ms != nullptr)});
         Run got;
         if (r.failed) return got;
         got.piece.counts = valuesOf(r.outputs[0]);
@@ -352,6 +356,42 @@ TEST_F(PhotonsimStates, SameBitsForAnyNumberOfThreads) {
     EXPECT_GT(switches[2], switches[1] * 5);
     EXPECT_EQ(one.piece.state[6 * 2 + 4], now[3]);  // the state handed on
     EXPECT_EQ(one.piece.state[6 * 3 + 4], 0.0);     // none without a graph
+}
+
+// Each photon carries the state its molecule is in at the photon's time,
+// as the events tell it (the last one before), also in the steps where the
+// state changes: states of unequal brightness (molecules 1 and 2), of
+// light-driven exits and different D (3), and equally bright ones at
+// k dt = 0.5 (4, instead of the molecule without states).
+TEST_F(PhotonsimStates, EachPhotonHasTheStateOfItsMoleculeAtItsTime) {
+    std::vector<double> ms = MS;
+    ms[4 * 5 + 3] = 4;  // molecule 4's graph (column 5, row 4)
+    const Run r = runStates(Q, {}, 0, 2 * 16384 + 7, &ms);
+    const size_t n = r.events.size() / 4;
+    std::vector<std::vector<std::pair<double, int>>> timeline(5);
+    for (size_t i = 0; i < n; ++i) {
+        timeline[static_cast<int>(r.events[i + n])].push_back({r.events[i], static_cast<int>(r.events[i + 3 * n])});
+    }
+    std::vector<int> checked(5, 0), changing(5, 0);
+    const double dt = Q[3];
+    for (size_t i = 0; i < r.photonStates.size(); ++i) {
+        const int m = static_cast<int>(r.piece.molecule[i]);
+        if (m == 0) continue;
+        const double t = r.piece.times[i];
+        const auto &line = timeline[m];
+        auto after = std::lower_bound(line.begin(), line.end(), std::make_pair(t, -1));
+        ASSERT_TRUE(after != line.begin()) << m << " " << t;
+        EXPECT_EQ(r.photonStates[i], (after - 1)->second) << m << " " << t;
+        checked[m]++;
+        // A photon in a step where its molecule changes state.
+        const double step = ceil(t / dt) - 1;
+        const bool before = (after - 1)->first > step * dt;
+        const bool next = after != line.end() && after->first <= (step + 1) * dt;
+        if (before || next) changing[m]++;
+    }
+    for (int m = 1; m <= 4; ++m) EXPECT_GT(checked[m], 100) << m;
+    EXPECT_GT(changing[2], 20);
+    EXPECT_GT(changing[4], 50);
 }
 
 TEST_F(PhotonsimStates, CallsOfWholeBlocksContinueEachOther) {
