@@ -1,7 +1,9 @@
 // The dense correlator for traces of whole counts: each level held in 16-bit
 // integers and multiplied with integer multiply-adds, 8 pairs to an SSE2
 // instruction (PMADDWD), 16 with AVX2, 32 on bytes (VPMADDUBSW) where a
-// level's counts are small. Whole numbers add exactly in any order (every
+// level's counts are small, 64 in a byte dot product with AVX-512 VNNI.
+// There, level 0 of a trace of small counts is correlated as its doubles
+// are read (bytesLevel0). Whole numbers add exactly in any order (every
 // sum here stays below 2^53), so the result is bit for bit the one of the
 // bin-by-bin pass in doubles.
 #include "whole_counts.h"
@@ -40,11 +42,13 @@ bool processorHasAvx2() {
 }
 
 // Whether the processor and the system run the 512-bit byte dot products
-// (AVX-512 VNNI, with the 256-bit form of AVX-512 VL).
+// (AVX-512 VNNI, with the 256-bit form of AVX-512 VL and the byte
+// instructions of AVX-512 BW).
 bool processorHasAvx512Vnni() {
     static const bool has = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0 &&
+        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+               __builtin_cpu_supports("avx512vl") != 0 &&
                __builtin_cpu_supports("avx512vnni") != 0;
     }();
     return has;
@@ -109,7 +113,7 @@ struct Lanes {
 }  // namespace
 
 #pragma GCC push_options
-#pragma GCC target("avx512f,avx512vl,avx512vnni")
+#pragma GCC target("avx512f,avx512bw,avx512vl,avx512vnni")
 namespace {
 namespace avx2 {
 
@@ -143,6 +147,142 @@ void dotProducts(const int8_t *xs, const int8_t *yb, int64_t m, int64_t first, i
             products[g + j] += sum;
         }
     }
+}
+
+// 64 doubles at p (those from `valid` on read as zeros) as bytes, in
+// order; inexact gains a bit for any that is not a whole number. The
+// saturating narrowing turns a count above 255, a negative one, or one out
+// of range (or not a number) into 255. (The zero-masked forms: the plain
+// ones leave the compiler warning of an undefined vector.)
+inline __m512i bytesOf(const double *p, int valid, __mmask8 &inexact) {
+    __m128i part[4];
+    for (int h = 0; h < 4; ++h) {
+        __m256i w[2];
+        for (int e = 0; e < 2; ++e) {
+            const int at = 16 * h + 8 * e;
+            const int left = valid - at;
+            const __mmask8 keep = left >= 8 ? 0xFF : left <= 0 ? 0 : static_cast<__mmask8>((1u << left) - 1);
+            const __m512d v = _mm512_maskz_loadu_pd(keep, p + at);
+            w[e] = _mm512_maskz_cvttpd_epi32(0xFF, v);
+            inexact |= _mm512_cmp_pd_mask(_mm512_maskz_cvtepi32_pd(0xFF, w[e]), v, _CMP_NEQ_UQ);
+        }
+        part[h] = _mm512_maskz_cvtusepi32_epi8(0xFFFF, _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(w[0]), w[1], 1));
+    }
+    const __m256i lo = _mm256_inserti128_si256(_mm256_castsi128_si256(part[0]), part[1], 1);
+    const __m256i hi = _mm256_inserti128_si256(_mm256_castsi128_si256(part[2]), part[3], 1);
+    return _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(lo), hi, 1);
+}
+
+// Level 0 with lags 1 .. 16 of traces whose counts are whole numbers of
+// 0 .. 127, in one pass over the doubles (y == x for the autocorrelation):
+// each 64 bins become bytes, are summed in pairs into level 1 (nextX and
+// nextY, when given: the pairs up to bin n rounded up to 64), and are
+// multiplied with their partners (byte dot products, as dotProducts) three
+// rounds later, once the bytes the partners reach are written. The
+// processor meanwhile reads the trace on, which a pass of its own followed
+// by the products would leave idle. false, with nothing meaningful out, for
+// a trace with any other count.
+bool bytesLevel0(const double *x, const double *y, int64_t n, int64_t *products, int64_t *totalX,
+                 int64_t *totalY, int16_t *nextX, int16_t *nextY, int *mostNext) {
+    const bool same = x == y;
+    constexpr int kSlots = 8;       // a ring of 64-byte vectors of bytes,
+    constexpr int kLate = 3;        // the products this many behind,
+    constexpr int64_t kFlush = 16384;   // the 32-bit lanes added out before they could wrap:
+                                        // 16384 * 4 * 127^2 < 2^31
+    constexpr int64_t kAheadBytes = 8 * kAhead;
+    // Slot kSlots repeats slot 0, so that the partners of the last slot
+    // read on into the first.
+    alignas(64) int8_t ringX[(kSlots + 1) * 64], ringY[(kSlots + 1) * 64];
+    const __m512i zero = _mm512_setzero_si512(), ones = _mm512_set1_epi8(1);
+    __m512i a0 = zero, a1 = zero, a2 = zero, a3 = zero, a4 = zero, a5 = zero, a6 = zero, a7 = zero;
+    __m512i a8 = zero, a9 = zero, a10 = zero, a11 = zero, a12 = zero, a13 = zero, a14 = zero, a15 = zero;
+    __m512i sumX = zero, sumY = zero, topBytes = zero, topPairs = zero;
+    __mmask8 inexact = 0;
+    for (int k = 0; k < 16; ++k) products[k] = 0;
+    // The accumulators are named, not an array: held in an array, the
+    // compiler copies each of them twice a round.
+    const auto flush = [&] {
+        const __m512i acc[16] = {a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15};
+        for (int k = 0; k < 16; ++k) {
+            alignas(64) int32_t lane[16];
+            _mm512_store_si512(lane, acc[k]);
+            for (int e = 0; e < 16; ++e) products[k] += lane[e];
+        }
+        a0 = a1 = a2 = a3 = a4 = a5 = a6 = a7 = zero;
+        a8 = a9 = a10 = a11 = a12 = a13 = a14 = a15 = zero;
+    };
+    const int64_t vectors = (n + 63) / 64;
+    for (int64_t i = 0; i < vectors + kLate; ++i) {
+        int8_t *slotY = ringY + 64 * (i % kSlots);
+        int8_t *slotX = ringX + 64 * (i % kSlots);
+        if (i < vectors) {
+            const int64_t at = 64 * i;
+            const int valid = n - at < 64 ? static_cast<int>(n - at) : 64;
+            const char *ahead = reinterpret_cast<const char *>(x + at) + kAheadBytes;
+            if (at + kAhead + 64 <= n)
+                for (int line = 0; line < 8; ++line) _mm_prefetch(ahead + 64 * line, _MM_HINT_T0);
+            const __m512i bx = bytesOf(x + at, valid, inexact);
+            _mm512_store_si512(slotY, bx);
+            sumX = _mm512_add_epi64(sumX, _mm512_sad_epu8(bx, zero));
+            topBytes = _mm512_max_epu8(topBytes, bx);
+            const __m512i px = _mm512_maddubs_epi16(bx, ones);
+            topPairs = _mm512_max_epu16(topPairs, px);
+            if (nextX) _mm512_storeu_si512(nextX + 32 * i, px);
+            if (!same) {
+                const char *aheadY = reinterpret_cast<const char *>(y + at) + kAheadBytes;
+                if (at + kAhead + 64 <= n)
+                    for (int line = 0; line < 8; ++line) _mm_prefetch(aheadY + 64 * line, _MM_HINT_T0);
+                const __m512i by = bytesOf(y + at, valid, inexact);
+                _mm512_store_si512(slotX, bx);
+                _mm512_store_si512(slotY, by);
+                sumY = _mm512_add_epi64(sumY, _mm512_sad_epu8(by, zero));
+                topBytes = _mm512_max_epu8(topBytes, by);
+                const __m512i py = _mm512_maddubs_epi16(by, ones);
+                topPairs = _mm512_max_epu16(topPairs, py);
+                if (nextY) _mm512_storeu_si512(nextY + 32 * i, py);
+            }
+        } else {
+            // Zeros past the end, for the partners of the last bins.
+            _mm512_store_si512(slotY, zero);
+        }
+        if (i % kSlots == 0) _mm512_store_si512(ringY + 64 * kSlots, _mm512_load_si512(slotY));
+        if (i >= kLate) {
+            const int64_t j = i - kLate;
+            const int8_t *later = ringY + 64 * (j % kSlots) + 1;
+            const __m512i v = _mm512_load_si512((same ? ringY : ringX) + 64 * (j % kSlots));
+            a0 = _mm512_dpbusd_epi32(a0, v, _mm512_loadu_si512(later + 0));
+            a1 = _mm512_dpbusd_epi32(a1, v, _mm512_loadu_si512(later + 1));
+            a2 = _mm512_dpbusd_epi32(a2, v, _mm512_loadu_si512(later + 2));
+            a3 = _mm512_dpbusd_epi32(a3, v, _mm512_loadu_si512(later + 3));
+            a4 = _mm512_dpbusd_epi32(a4, v, _mm512_loadu_si512(later + 4));
+            a5 = _mm512_dpbusd_epi32(a5, v, _mm512_loadu_si512(later + 5));
+            a6 = _mm512_dpbusd_epi32(a6, v, _mm512_loadu_si512(later + 6));
+            a7 = _mm512_dpbusd_epi32(a7, v, _mm512_loadu_si512(later + 7));
+            a8 = _mm512_dpbusd_epi32(a8, v, _mm512_loadu_si512(later + 8));
+            a9 = _mm512_dpbusd_epi32(a9, v, _mm512_loadu_si512(later + 9));
+            a10 = _mm512_dpbusd_epi32(a10, v, _mm512_loadu_si512(later + 10));
+            a11 = _mm512_dpbusd_epi32(a11, v, _mm512_loadu_si512(later + 11));
+            a12 = _mm512_dpbusd_epi32(a12, v, _mm512_loadu_si512(later + 12));
+            a13 = _mm512_dpbusd_epi32(a13, v, _mm512_loadu_si512(later + 13));
+            a14 = _mm512_dpbusd_epi32(a14, v, _mm512_loadu_si512(later + 14));
+            a15 = _mm512_dpbusd_epi32(a15, v, _mm512_loadu_si512(later + 15));
+            if ((j + 1) % kFlush == 0) {
+                flush();
+                if (inexact != 0 || _mm512_cmpgt_epu8_mask(topBytes, _mm512_set1_epi8(127)) != 0) return false;
+            }
+        }
+    }
+    flush();
+    if (inexact != 0 || _mm512_cmpgt_epu8_mask(topBytes, _mm512_set1_epi8(127)) != 0) return false;
+    alignas(64) int64_t lane[8];
+    _mm512_store_si512(lane, sumX);
+    *totalX = lane[0] + lane[1] + lane[2] + lane[3] + lane[4] + lane[5] + lane[6] + lane[7];
+    _mm512_store_si512(lane, sumY);
+    *totalY = same ? *totalX : lane[0] + lane[1] + lane[2] + lane[3] + lane[4] + lane[5] + lane[6] + lane[7];
+    alignas(64) uint16_t pairs[32];
+    _mm512_store_si512(pairs, topPairs);
+    *mostNext = *std::max_element(pairs, pairs + 32);
+    return true;
 }
 
 }  // namespace avx2
@@ -259,6 +399,34 @@ Counts16 counts16(int64_t n) {
     return c;
 }
 
+// The rows of one level, appended to out, from the products of its lags
+// first .. first + count - 1 and the sums of its n bins: the early and late
+// members of a lag q's pairs leave out a's last q bins (tail, from the end)
+// and b's first q (head). false once the lags are done.
+bool levelRows(const int64_t *products, int64_t totalA, int64_t totalB, const int64_t *head,
+               const int64_t *tail, int64_t n, int64_t width, int64_t first, int count, int64_t maxLag,
+               std::vector<LagSums> &out) {
+    const int64_t edge = std::min<int64_t>(n, first + count);
+    int64_t early = totalA, late = totalB;
+    for (int64_t q = 1; q < first && q <= edge; ++q) {
+        early -= tail[q - 1];
+        late -= head[q - 1];
+    }
+    for (int64_t q = first; q < first + count; ++q) {
+        if (q * width > maxLag || q >= n) return false;
+        early -= tail[q - 1];
+        late -= head[q - 1];
+        LagSums s;
+        s.lag = q * width;
+        s.products = static_cast<double>(products[q - first]);
+        s.early = static_cast<double>(early);
+        s.late = static_cast<double>(late);
+        s.pairs = static_cast<double>(n - q);
+        out.push_back(s);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool correlateWholeCounts(const double *x, const double *y, int64_t bins, int64_t L, int64_t maxLag,
@@ -269,19 +437,58 @@ bool correlateWholeCounts(const double *x, const double *y, int64_t bins, int64_
     const bool same = x == y;
     const bool wide = widest >= 256 && processorHasAvx2();
     const bool dots = wide && widest >= 512 && processorHasAvx512Vnni();
-    Counts16 xs = counts16(bins), ys = same ? Counts16() : counts16(bins);
-    int16_t *a = xs.bins;
-    int16_t *b = same ? a : ys.bins;
-    const auto toWhole = wide ? avx2::toWhole : sse2::toWhole;
-    int mostX = 0, mostY = 0;
-    if (!toWhole(x, bins, a, &mostX) || (!same && !toWhole(y, bins, b, &mostY))) return false;
-    bool bytes = wide && std::max(mostX, mostY) <= kMostByte;
-    std::fill(a + bins, a + bins + kPad, int16_t{0});
-    if (!same) std::fill(b + bins, b + bins + kPad, int16_t{0});
     int64_t n = bins, width = 1, first = 1;
     int count = static_cast<int>(2 * L);
     int64_t products[32];
     int64_t head[33], tail[33];   // b's first bins, a's last ones
+    Counts16 xs, ys;
+    int16_t *a = nullptr, *b = nullptr;
+    bool bytes = false;
+    // Level 0 in one pass over the doubles, where the processor has the
+    // byte dot products and the counts are small (the usual trace); the
+    // later levels from level 1 on. Otherwise every level below.
+    bool done0 = false;
+    if (dots && L == 8) {
+        const bool next = 2 * L <= maxLag && 2 * L < bins;
+        if (next) {
+            xs = counts16(bins / 2 + 32);
+            if (!same) ys = counts16(bins / 2 + 32);
+        }
+        int64_t totalX = 0, totalY = 0;
+        int most = 0;
+        done0 = avx2::bytesLevel0(x, y, bins, products, &totalX, &totalY, xs.bins, ys.bins, &most);
+        if (done0) {
+            // Every count is a whole number of 0 .. 127 by now.
+            const int64_t edge = std::min<int64_t>(bins, 2 * L + 1);
+            for (int64_t t = 0; t < edge; ++t) {
+                head[t] = static_cast<int64_t>(y[t]);
+                tail[t] = static_cast<int64_t>(x[bins - 1 - t]);
+            }
+            if (!levelRows(products, totalX, totalY, head, tail, bins, 1, 1, count, maxLag, out) || !next)
+                return true;
+            a = xs.bins;
+            b = same ? a : ys.bins;
+            n = bins >> 1;
+            width = 2;
+            first = L + 1;
+            count = static_cast<int>(L);
+            std::fill(a + n, a + n + kPad, int16_t{0});
+            if (!same) std::fill(b + n, b + n + kPad, int16_t{0});
+            bytes = most <= kMostByte;
+        }
+    }
+    if (!done0) {
+        xs = counts16(bins);
+        ys = same ? Counts16() : counts16(bins);
+        a = xs.bins;
+        b = same ? a : ys.bins;
+        const auto toWhole = wide ? avx2::toWhole : sse2::toWhole;
+        int mostX = 0, mostY = 0;
+        if (!toWhole(x, bins, a, &mostX) || (!same && !toWhole(y, bins, b, &mostY))) return false;
+        bytes = wide && std::max(mostX, mostY) <= kMostByte;
+        std::fill(a + bins, a + bins + kPad, int16_t{0});
+        if (!same) std::fill(b + bins, b + bins + kPad, int16_t{0});
+    }
     while (n > 0) {
         const int64_t edge = std::min<int64_t>(n, 2 * L + 1);
         for (int64_t t = 0; t < edge; ++t) {
@@ -297,23 +504,7 @@ bool correlateWholeCounts(const double *x, const double *y, int64_t bins, int64_
                            : wide        ? avx2::wholeLevel<kWordPairs>
                                          : sse2::wholeLevel<kWordPairs>;
         level(a, b, n, first, count, products, &totalA, &totalB, next, &most);
-        int64_t early = totalA, late = totalB;
-        for (int64_t q = 1; q < first && q <= edge; ++q) {
-            early -= tail[q - 1];
-            late -= head[q - 1];
-        }
-        for (int64_t q = first; q < first + count; ++q) {
-            if (q * width > maxLag || q >= n) return true;
-            early -= tail[q - 1];
-            late -= head[q - 1];
-            LagSums s;
-            s.lag = q * width;
-            s.products = static_cast<double>(products[q - first]);
-            s.early = static_cast<double>(early);
-            s.late = static_cast<double>(late);
-            s.pairs = static_cast<double>(n - q);
-            out.push_back(s);
-        }
+        if (!levelRows(products, totalA, totalB, head, tail, n, width, first, count, maxLag, out)) return true;
         n >>= 1;
         width <<= 1;
         first = L + 1;

@@ -133,7 +133,8 @@ TEST(Correlator, BothWaysAddInTheSameOrderForFractionalCounts) {
 
 TEST(Correlator, WholeCountsAgreeWithThePhotonWalkBitForBit) {
     // Whole counts of each size the dense way treats apart: up to 31
-    // (8-bit products), up to 2047 (16-bit), 2047 next to 2047 (a later
+    // (8-bit products), up to 127 (level 0 straight from the doubles, where
+    // the processor has AVX-512), up to 2047 (16-bit), 2047 next to 2047 (a later
     // level's sums outgrow 16 bits and go on in doubles) and 2048 (doubles
     // throughout), drawn or the largest in every bin (the sums held in
     // narrow lanes at their fullest); one fraction or one bad count in a
@@ -141,7 +142,7 @@ TEST(Correlator, WholeCountsAgreeWithThePhotonWalkBitForBit) {
     // and AVX2 where the processor has them and with SSE2 alone, against
     // the photon-by-photon way.
     std::mt19937 g(5);
-    for (int most : {1, 31, 32, 2047, 2048}) {
+    for (int most : {1, 31, 32, 127, 128, 2047, 2048}) {
         for (size_t n : {5, 2047, 6151}) {
             for (int late : {0, 1, 2, 3}) {   // as drawn, a fraction, a NaN; 3: full
                 for (bool same : {true, false}) {
@@ -196,6 +197,27 @@ TEST(Correlator, WholeCountsAgreeWithThePhotonWalkBitForBit) {
                 }
             }
         }
+    }
+}
+
+TEST(Correlator, WholeCountsStayExactOverLongFullTraces) {
+    // 127 in every bin of 2.2 million: lag q's products are 127^2 (n - q),
+    // beyond what the 32-bit lanes of the byte dot products hold unless
+    // they are added out on the way.
+    const int64_t n = 2200000;
+    const std::vector<double> x(static_cast<size_t>(n), 127.0);
+    bool valid = false;
+    const auto rows = correlateDense(x.data(), x.data(), n, 8, 40, &valid);
+    ASSERT_TRUE(valid);
+    ASSERT_FALSE(rows.empty());
+    for (const LagSums &r : rows) {
+        int64_t w = 1;   // the width of the bins of the lag's level
+        while (r.lag > 16 * w) w *= 2;
+        const int64_t pairs = n / w - r.lag / w;
+        EXPECT_EQ(r.pairs, static_cast<double>(pairs)) << r.lag;
+        EXPECT_EQ(r.products, 127.0 * 127.0 * w * w * pairs) << r.lag;
+        EXPECT_EQ(r.early, 127.0 * w * pairs) << r.lag;
+        EXPECT_EQ(r.late, 127.0 * w * pairs) << r.lag;
     }
 }
 
