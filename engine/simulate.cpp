@@ -466,10 +466,11 @@ __attribute__((noinline)) void chunkWithStates(const Experiment &ex, const Molec
     photonsOfChunk(ex, m, events, s, step, a, n, first, marks, t);
 }
 
-}  // namespace
-
-int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState &s, int64_t fromStep,
-                         int64_t toStep, Tally &t, bool arrives) {
+// simulateMolecule, made once for molecules with states and once for those
+// without: these keep the walk's registers and no marks.
+template <bool kStates>
+int64_t walkMolecule(const Experiment &ex, const Molecule &m, MoleculeState &s, int64_t fromStep, int64_t toStep,
+                     Tally &t, bool arrives) {
     const Key key{ex.seed, m.index};
     const double r2 = ex.radius * ex.radius, h = 0.5 * ex.length;
     double buffer[3 * kChunkSteps + 4];
@@ -486,9 +487,9 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
     states.start(key, block);
     Entries entries;
     // With states the profile gives W, and each state its own rate.
-    const double scale = m.graph ? 1.0 : m.rate;
+    const double scale = kStates ? 1.0 : m.rate;
     std::vector<Mark> marks;  // a chunk's changes of state and entries
-    if (m.graph) marks.reserve(64);
+    if (kStates) marks.reserve(64);
     // The block's next re-entry point.
     auto enter = [&](double *x, double *y, double *z) {
         if (entries.next == kEntryBatch) {
@@ -505,7 +506,7 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
         // Entered during this step: it is where it entered at the step's end.
         double w;
         profileOfChunk(ex, &s.x, &s.y, &s.z, 1, scale, &w);
-        if (m.graph) {
+        if (kStates) {
             statesOfStep(ex, m, events, states, s, step, w, t);
         } else {
             photonsOfStep(ex, m, events, s, step, w, t);
@@ -535,7 +536,7 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
             const int64_t pair = 3 * c / 2, skip = 3 * c - 2 * pair;
             walkNormals(key, block, static_cast<uint64_t>(pair), (skip + 3 * n + 1) / 2, buffer);
             const double *normals = buffer + skip;
-            if (m.graph && !m.graph->oneSigma) {
+            if (kStates && !m.graph->oneSigma) {
                 // States that diffuse differently: each step walks with the
                 // D of the state at its start, so state and walk go step by
                 // step.
@@ -592,7 +593,7 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
             s.x = x;
             s.y = y;
             s.z = z;
-            if (m.graph) {
+            if (kStates) {
                 chunkWithStates(ex, m, events, states, s, step, px, py, pz, i, entered, entryCount, marks, t);
             } else {
                 profileOfChunk(ex, px, py, pz, i, scale, a);
@@ -603,6 +604,14 @@ int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState 
         }
     }
     return -1;
+}
+
+}  // namespace
+
+int64_t simulateMolecule(const Experiment &ex, const Molecule &m, MoleculeState &s, int64_t fromStep,
+                         int64_t toStep, Tally &t, bool arrives) {
+    return m.graph ? walkMolecule<true>(ex, m, s, fromStep, toStep, t, arrives)
+                   : walkMolecule<false>(ex, m, s, fromStep, toStep, t, arrives);
 }
 
 bool eventBefore(const Event &a, const Event &b) {
