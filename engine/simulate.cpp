@@ -325,9 +325,9 @@ __attribute__((noinline)) void statesOfChunk(const Experiment &ex, const Molecul
 // takes the state of the last mark before it, and its time within the
 // piece between marks where its integral falls. first: the state at the
 // chunk's start.
-__attribute__((noinline)) void photonsOfChunk(const Experiment &ex, const Molecule &m, EventStream &events, MoleculeState &s,
-                           int64_t step, const double *a, int64_t n, int first, const std::vector<Mark> &marks,
-                           Tally &t) {
+__attribute__((noinline)) void photonsOfChunk(const Experiment &ex, const Molecule &m, EventStream &events,
+                                              MoleculeState &s, int64_t step, const double *a, int64_t n, int first,
+                                              const std::vector<Mark> &marks, Tally &t) {
     const StateGraph &g = *m.graph;
     const Mark *mark = marks.data();
     const size_t count = marks.size();
@@ -467,7 +467,8 @@ __attribute__((noinline)) void chunkWithStates(const Experiment &ex, const Molec
 }
 
 // simulateMolecule, made once for molecules with states and once for those
-// without: these keep the walk's registers and no marks.
+// without, so that the walk without states keeps its registers and carries
+// no marks.
 template <bool kStates>
 int64_t walkMolecule(const Experiment &ex, const Molecule &m, MoleculeState &s, int64_t fromStep, int64_t toStep,
                      Tally &t, bool arrives) {

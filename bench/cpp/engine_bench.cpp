@@ -63,7 +63,8 @@ void BM_EngineMolecule(benchmark::State &state) {
 // The same molecule in two channels, at E = 0.5 (arg 0) or as two FRET
 // states (E = 0.2 and 0.8, the same brightness) switching at 10^4 /s each
 // way (arg 1), or at 10^-3 /s (arg 2: the states' cost without changes,
-// that of the re-entries' draws of a state).
+// that of the re-entries' draws of a state and of the two passes, states
+// then photons).
 void BM_EngineTwoChannels(benchmark::State &state) {
     engine::Experiment ex;
     ex.seed = 1;
