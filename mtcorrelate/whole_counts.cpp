@@ -189,7 +189,6 @@ bool bytesLevel0(const double *x, const double *y, int64_t n, int64_t *products,
     constexpr int kLate = 3;        // the products this many behind,
     constexpr int64_t kFlush = 16384;   // the 32-bit lanes added out before they could wrap:
                                         // 16384 * 4 * 127^2 < 2^31
-    constexpr int64_t kAheadBytes = 8 * kAhead;
     // Slot kSlots repeats slot 0, so that the partners of the last slot
     // read on into the first.
     alignas(64) int8_t ringX[(kSlots + 1) * 64], ringY[(kSlots + 1) * 64];
@@ -211,6 +210,21 @@ bool bytesLevel0(const double *x, const double *y, int64_t n, int64_t *products,
         a0 = a1 = a2 = a3 = a4 = a5 = a6 = a7 = zero;
         a8 = a9 = a10 = a11 = a12 = a13 = a14 = a15 = zero;
     };
+    // A trace's 64 bins from `at` (valid of them): asked for ahead, made
+    // bytes into slot, added to sum, summed in pairs into next.
+    const auto take = [&](const double *p, int64_t at, int valid, int8_t *slot, __m512i &sum, int16_t *next) {
+        if (at + kAhead + 64 <= n) {
+            const char *ahead = reinterpret_cast<const char *>(p + at + kAhead);
+            for (int line = 0; line < 8; ++line) _mm_prefetch(ahead + 64 * line, _MM_HINT_T0);
+        }
+        const __m512i bins = bytesOf(p + at, valid, inexact);
+        _mm512_store_si512(slot, bins);
+        sum = _mm512_add_epi64(sum, _mm512_sad_epu8(bins, zero));
+        topBytes = _mm512_max_epu8(topBytes, bins);
+        const __m512i pairs = _mm512_maddubs_epi16(bins, ones);
+        topPairs = _mm512_max_epu16(topPairs, pairs);
+        if (next) _mm512_storeu_si512(next + at / 2, pairs);
+    };
     const int64_t vectors = (n + 63) / 64;
     for (int64_t i = 0; i < vectors + kLate; ++i) {
         int8_t *slotY = ringY + 64 * (i % kSlots);
@@ -218,29 +232,8 @@ bool bytesLevel0(const double *x, const double *y, int64_t n, int64_t *products,
         if (i < vectors) {
             const int64_t at = 64 * i;
             const int valid = n - at < 64 ? static_cast<int>(n - at) : 64;
-            const char *ahead = reinterpret_cast<const char *>(x + at) + kAheadBytes;
-            if (at + kAhead + 64 <= n)
-                for (int line = 0; line < 8; ++line) _mm_prefetch(ahead + 64 * line, _MM_HINT_T0);
-            const __m512i bx = bytesOf(x + at, valid, inexact);
-            _mm512_store_si512(slotY, bx);
-            sumX = _mm512_add_epi64(sumX, _mm512_sad_epu8(bx, zero));
-            topBytes = _mm512_max_epu8(topBytes, bx);
-            const __m512i px = _mm512_maddubs_epi16(bx, ones);
-            topPairs = _mm512_max_epu16(topPairs, px);
-            if (nextX) _mm512_storeu_si512(nextX + 32 * i, px);
-            if (!same) {
-                const char *aheadY = reinterpret_cast<const char *>(y + at) + kAheadBytes;
-                if (at + kAhead + 64 <= n)
-                    for (int line = 0; line < 8; ++line) _mm_prefetch(aheadY + 64 * line, _MM_HINT_T0);
-                const __m512i by = bytesOf(y + at, valid, inexact);
-                _mm512_store_si512(slotX, bx);
-                _mm512_store_si512(slotY, by);
-                sumY = _mm512_add_epi64(sumY, _mm512_sad_epu8(by, zero));
-                topBytes = _mm512_max_epu8(topBytes, by);
-                const __m512i py = _mm512_maddubs_epi16(by, ones);
-                topPairs = _mm512_max_epu16(topPairs, py);
-                if (nextY) _mm512_storeu_si512(nextY + 32 * i, py);
-            }
+            take(x, at, valid, same ? slotY : slotX, sumX, nextX);
+            if (!same) take(y, at, valid, slotY, sumY, nextY);
         } else {
             // Zeros past the end, for the partners of the last bins.
             _mm512_store_si512(slotY, zero);
