@@ -133,6 +133,25 @@ inline int drawnState(const StateGraph &g, double u) {
     return i;
 }
 
+// The state a molecule leaves state i for, its ways out summing to exit at
+// excitation w: one uniform of the states' draws splits exit among them,
+// drawn only where there is a choice.
+inline int exitState(const StateGraph &g, int i, double w, double exit, StateDraws &states) {
+    int j = g.only[i];  // a state with one way out needs no choice
+    if (j >= 0) return j;
+    double u = states.uniform() * exit;
+    const double *k = &g.k[static_cast<size_t>(i) * g.n], *kx = &g.kx[static_cast<size_t>(i) * g.n];
+    j = i;
+    for (int c = 0; c < g.n; ++c) {
+        const double r = k[c] + w * kx[c];
+        if (c == i || !(r > 0)) continue;
+        j = c;  // the last way out, should rounding leave u above all
+        u -= r;
+        if (u < 0) break;
+    }
+    return j;
+}
+
 // A molecule that enters (or re-enters) is a new one: its state is drawn
 // afresh, at the start of the step in which it is there. The unused part
 // of the old one's threshold serves as the new one's: by the exponential's
@@ -171,19 +190,7 @@ inline void statesOfStep(const Experiment &ex, const Molecule &m, EventStream &e
         double to = from + s.stateThreshold / exit;
         to = to < 1.0 ? to : 1.0;
         photonsOfSegment(ex, e, events, s, step, from, to, g.rate[i] * w * (to - from), t);
-        int j = g.only[i];  // a state with one way out needs no choice
-        if (j < 0) {
-            double u = states.uniform() * exit;
-            const double *k = &g.k[static_cast<size_t>(i) * g.n], *kx = &g.kx[static_cast<size_t>(i) * g.n];
-            j = i;
-            for (int c = 0; c < g.n; ++c) {
-                const double r = k[c] + w * kx[c];
-                if (c == i || !(r > 0)) continue;
-                j = c;  // the last way out, should rounding leave u above all
-                u -= r;
-                if (u < 0) break;
-            }
-        }
+        const int j = exitState(g, i, w, exit, states);
         if (ex.events && j != i) {
             t.events.push_back(Event{(static_cast<double>(step) + to) * ex.step, m.index,
                                      static_cast<uint32_t>(i + 1), static_cast<uint32_t>(j + 1), step});
@@ -291,19 +298,7 @@ __attribute__((noinline)) void statesOfChunk(const Experiment &ex, const Molecul
             double to = from + (exitKx[i] == 0 ? left * inverseExit[i] : left / exit);
             to = to < 1.0 ? to : 1.0;
             at += r * (to - from);
-            int next = g.only[i];  // a state with one way out needs no choice
-            if (next < 0) {
-                double u = states.uniform() * exit;
-                const double *k = &g.k[static_cast<size_t>(i) * g.n], *kx = &g.kx[static_cast<size_t>(i) * g.n];
-                next = i;
-                for (int c = 0; c < g.n; ++c) {
-                    const double r = k[c] + wj * kx[c];
-                    if (c == i || !(r > 0)) continue;
-                    next = c;  // the last way out, should rounding leave u above all
-                    u -= r;
-                    if (u < 0) break;
-                }
-            }
+            const int next = exitState(g, i, wj, exit, states);
             if (ex.events && next != i) {
                 t.events.push_back(Event{(static_cast<double>(step + j) + to) * ex.step, m.index,
                                          static_cast<uint32_t>(i + 1), static_cast<uint32_t>(next + 1), step + j});
